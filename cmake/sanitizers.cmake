@@ -1,0 +1,6 @@
+# ASan + UBSan for every target (first- and third-party alike) when requested.
+if(QUILLSPAN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,10 @@
+# Warning flags for first-party targets only; third-party C sources (tree-sitter and
+# its grammars) are compiled without them.
+add_library(quillspan_warnings INTERFACE)
+target_compile_options(quillspan_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+if(QUILLSPAN_WERROR)
+  target_compile_options(quillspan_warnings INTERFACE -Werror)
+endif()
