@@ -1,0 +1,49 @@
+// File discovery and tag scanning: which files of the repository are read, and the tags,
+// malformed tag-shaped tokens and unreadable files found in them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "manifest/manifest.h"
+#include "scan/file_kind.h"
+
+namespace quillspan {
+
+// A valid tag `[stage->REQ-ID]` found in a comment.
+struct Tag {
+  std::string stage;
+  std::string id;
+  std::string path;  // repository-relative, "/" separators
+  std::uint64_t line = 0;  // 1-based
+};
+
+// A malformed tag-shaped token; only its place is kept.
+struct TagParseError {
+  std::string path;
+  std::uint64_t line = 0;
+};
+
+// A file or directory whose walk or read failed.
+struct ScanError {
+  std::string path;
+  std::string message;
+};
+
+struct ScanResult {
+  std::vector<Tag> tags;
+  std::vector<TagParseError> parse_errors;
+  std::vector<ScanError> scan_errors;
+};
+
+// Lists (through git, or by walking the roots) and scans every candidate file under
+// `roots` of the repository directory `dir` (absolute). Never fails: problems are recorded
+// in the result.
+ScanResult scan_repository(const std::string& dir, const std::vector<std::string>& roots,
+                           const std::vector<std::string>& exclude,
+                           const std::map<std::string, FileKind>& extensions,
+                           GitStrategy git, const StageSet& known_stages);
+
+}  // namespace quillspan
