@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,13 @@ struct ChangeContract {
 // "change compile error: " message when an id is not declared.
 Result<ChangeContract> compile_change_contract(const TraceModel& model,
                                                const std::vector<std::string>& ids);
+
+// True when `finding` bears on a change to the requested ids: every scan_error, parse_error
+// and undeclared_id finding, and the missing_stage findings of requested ids.
+bool is_contract_finding(const std::set<std::string>& requested, const Finding& finding);
+
+// True when `a` comes before `b` in a contract: by code, path, line, requirement id, stage,
+// an absent value before a present one.
+bool compare_contract_findings(const Finding& a, const Finding& b);
 
 }  // namespace quillspan
