@@ -1,0 +1,206 @@
+// The entry step and the run pipeline. `cli_main` parses the arguments and turns the
+// outcome of `run` into the texts main prints; `run` reads the current directory, builds
+// the held model once for every command, and dispatches to the command's branch. The list,
+// trace and check branches live here; each makes all its argument checks before it renders
+// its one report.
+#include "cli/run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "cli/command_line.h"
+#include "cli/scope.h"
+#include "manifest/manifest.h"
+#include "output/trace_json.h"
+#include "output/trace_text.h"
+#include "scan/scan.h"
+#include "trace/placement.h"
+#include "util/process.h"
+
+namespace quillspan {
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += separator;
+    text += parts[i];
+  }
+  return text;
+}
+
+// Every --missing value must name one of the model's stages.
+Result<void> check_missing_values(const TraceModel& model, const std::vector<std::string>& values) {
+  for (const std::string& value : values) {
+    if (std::find(model.stages.begin(), model.stages.end(), value) == model.stages.end()) {
+      return unexpected("invalid argument: --missing expects one of " + join(model.stages, ", ") +
+                        " (got '" + value + "')");
+    }
+  }
+  return {};
+}
+
+// Every --type value must be the type of some row; the manifest's declared types that no
+// requirement uses do not count.
+Result<void> check_type_values(const TraceModel& model, const std::vector<std::string>& values) {
+  for (const std::string& value : values) {
+    const bool used = std::any_of(model.rows.begin(), model.rows.end(),
+                                  [&value](const TraceRow& row) { return row.type == value; });
+    if (!used) {
+      return unexpected("invalid argument: --type expects a declared requirement type (got '" +
+                        value + "')");
+    }
+  }
+  return {};
+}
+
+// The rows and findings one coverage report shows.
+struct Selection {
+  std::vector<const TraceRow*> rows;
+  std::vector<const Finding*> findings;
+};
+
+template <typename RowMatches>
+Selection select_report(const TraceModel& model, RowMatches row_matches) {
+  Selection selection;
+  for (const TraceRow& row : model.rows) {
+    if (row_matches(row)) selection.rows.push_back(&row);
+  }
+  sort_by_type_then_id(selection.rows);
+  const ShownIdSet shown = shown_id_set(selection.rows);
+  for (const Finding& finding : model.findings) {
+    if (finding_is_shown(shown, finding)) selection.findings.push_back(&finding);
+  }
+  return selection;
+}
+
+CommandOutcome render_coverage_report(const TraceModel& model, const Selection& selection,
+                                      bool json, const ScopeSet& scope,
+                                      const std::vector<std::string>& groups,
+                                      const std::vector<std::string>& ids, int exit_status) {
+  if (json) {
+    return CommandOutcome{
+        render_trace_report_json(model, selection.rows, selection.findings,
+                                 scope_filter_record(scope, groups, ids)),
+        ReportForm::json, exit_status};
+  }
+  return CommandOutcome{render_trace_report_text(model, selection.rows, selection.findings),
+                        ReportForm::text, exit_status};
+}
+
+}  // namespace
+
+HeldModel build_held_model(const std::string& dir) {
+  Result<Manifest> manifest = load_manifest(dir);
+  if (!manifest) return unexpected(std::move(manifest).error());
+  const StageSet stages = known_stage_set(*manifest);
+  const ScanResult scan = scan_repository(dir, manifest->roots, manifest->exclude,
+                                          manifest->extensions, manifest->git, stages);
+  TraceModel model = build_trace(*manifest, scan);
+  PlacementResult placement = judge_placement(dir, *manifest, scan);
+  merge_findings(model, std::move(placement.findings));
+  model.unjudged_files = placement.unjudged_files;
+  return model;
+}
+
+Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held) {
+  if (!held) return unexpected(held.error());
+  const TraceModel& model = *held;
+  if (Result<void> ok = check_missing_values(model, args.missing); !ok) return unexpected(ok.error());
+  if (Result<void> ok = check_type_values(model, args.req_type); !ok) return unexpected(ok.error());
+  Result<ScopeSet> scope = resolve_scope(model, args.group, args.ids);
+  if (!scope) return unexpected(scope.error());
+
+  const Selection selection = select_report(model, [&](const TraceRow& row) {
+    return list_row_matches(args.missing, args.req_type, *scope, row);
+  });
+  return render_coverage_report(model, selection, args.json, *scope, args.group, args.ids, 0);
+}
+
+Result<CommandOutcome> run_trace_branch(const Trace& args, const HeldModel& held) {
+  if (!held) return unexpected(held.error());
+  const TraceModel& model = *held;
+  const auto row = std::find_if(model.rows.begin(), model.rows.end(),
+                                [&args](const TraceRow& r) { return r.id == args.id; });
+  if (row == model.rows.end()) {
+    return unexpected("trace error: requirement '" + args.id + "' is not declared in the manifest");
+  }
+  const std::vector<const Finding*> findings = findings_for_requirement(model.findings, args.id);
+  if (args.json) {
+    return CommandOutcome{render_requirement_trace_json(model, *row, findings), ReportForm::json,
+                          0};
+  }
+  return CommandOutcome{render_requirement_trace_text(*row, findings, model.stages),
+                        ReportForm::text, 0};
+}
+
+Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held) {
+  // The level is checked before the manifest: a bad level is reported even when the
+  // manifest is bad too.
+  const std::optional<Priority> level = parse_priority(args.fail_on);
+  if (!level) {
+    return unexpected("invalid argument: --fail-on expects must, should, or could (got '" +
+                      args.fail_on + "')");
+  }
+  if (!held) return unexpected(held.error());
+  const TraceModel& model = *held;
+  if (Result<void> ok = check_type_values(model, args.req_type); !ok) return unexpected(ok.error());
+  Result<ScopeSet> scope = resolve_scope(model, args.group, args.ids);
+  if (!scope) return unexpected(scope.error());
+
+  const Selection selection = select_report(model, [&](const TraceRow& row) {
+    return check_row_matches(args.req_type, *scope, row);
+  });
+  const bool fails = std::any_of(selection.findings.begin(), selection.findings.end(),
+                                 [&level](const Finding* f) { return f->severity >= *level; });
+  return render_coverage_report(model, selection, args.json, *scope, args.group, args.ids,
+                                fails ? 1 : 0);
+}
+
+Result<CommandOutcome> run(Cli cli) {
+  // The current directory is the repository root for every command.
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) return unexpected("cannot read current directory: " + os_error_text(error.value()));
+  const std::string dir = cwd.string();
+
+  // The model is built before the command is looked at, for every command.
+  HeldModel held = build_held_model(dir);
+
+  // Dispatch.
+  struct Dispatch {
+    const std::string& dir;
+    HeldModel& held;
+    Result<CommandOutcome> operator()(const List& args) { return run_list_branch(args, held); }
+    Result<CommandOutcome> operator()(const Trace& args) { return run_trace_branch(args, held); }
+    Result<CommandOutcome> operator()(const Check& args) { return run_check_branch(args, held); }
+    Result<CommandOutcome> operator()(const Lint& args) { return run_lint_branch(args, dir); }
+    Result<CommandOutcome> operator()(const Review& args) {
+      return run_review_branch(args, dir, held);
+    }
+    Result<CommandOutcome> operator()(const Change& args) {
+      return run_change_compile_branch(std::get<Compile>(args.command), dir, held);
+    }
+  };
+  return std::visit(Dispatch{dir, held}, cli.command);
+}
+
+ProcessOutcome cli_main(const std::vector<std::string>& args) {
+  // Parse: help, version and usage errors end here with the parser's texts.
+  std::variant<Cli, ParserExit> parsed = parse_command_line(args);
+  if (auto* exit = std::get_if<ParserExit>(&parsed)) {
+    return ProcessOutcome{std::move(exit->out), std::move(exit->err), exit->status};
+  }
+
+  // Run: one report on standard output, or one error message on standard error.
+  Result<CommandOutcome> outcome = run(std::move(std::get<Cli>(parsed)));
+  if (!outcome) return ProcessOutcome{"", outcome.error() + "\n", 2};
+  CommandOutcome& done = *outcome;
+  if (done.form == ReportForm::json) done.report += '\n';
+  return ProcessOutcome{std::move(done.report), "", done.exit_status};
+}
+
+}  // namespace quillspan

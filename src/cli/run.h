@@ -1,0 +1,45 @@
+// The spine of the program: the process entry that turns the arguments into the texts to
+// print and the exit status, and `run`, which builds the trace model once and carries out
+// the chosen command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/branches.h"
+#include "cli/cli.h"
+
+namespace quillspan {
+
+// What the process writes on standard output and standard error, and its exit status.
+struct ProcessOutcome {
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+// Parses `args` (without the program name) and runs the command. A report goes to
+// standard output (a JSON document with one newline added); an error message goes to
+// standard error with a newline, and the status is 2.
+ProcessOutcome cli_main(const std::vector<std::string>& args);
+
+// Builds the held model in the current directory and runs the command of `cli`. Fails with
+// the command's error message; "cannot read current directory: ..." when there is none.
+Result<CommandOutcome> run(Cli cli);
+
+// The pipeline on the repository directory `dir` (absolute): manifest, stage set, scan,
+// trace, placement judgement, merged findings. A manifest that fails to load gives its
+// message instead, and nothing is scanned.
+HeldModel build_held_model(const std::string& dir);
+
+// `list`: the coverage report filtered by --missing, --type and the scope; exit status 0.
+Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held);
+
+// `trace`: the detail of one declared requirement; exit status 0.
+Result<CommandOutcome> run_trace_branch(const Trace& args, const HeldModel& held);
+
+// `check`: the coverage report of --type and the scope; exit status 1 when a shown finding
+// is at or above the --fail-on level.
+Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held);
+
+}  // namespace quillspan
