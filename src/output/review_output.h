@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/finding_json.h"
 #include "trace/model.h"
 
 namespace quillspan {
@@ -17,6 +18,9 @@ struct AgentReviewResult {
   std::string agent_prompt;       // Markdown, ends with a line feed
   std::uint64_t queued = 0;       // items handed to the agent
 };
+
+// The finding views of `findings`, in their order, for the JSON document.
+std::vector<FindingView> review_finding_views(const std::vector<Finding>& findings);
 
 // The JSON document {"schemaVersion", "findings", "agentPrompt"}, without a final newline.
 std::string render_agent_review_json(const std::vector<Finding>& findings,
