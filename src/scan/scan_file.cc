@@ -1,0 +1,201 @@
+// One file of a scan: kind, exclude and once-only tests, then one open, fstat and read into
+// a buffer reused from file to file, UTF-8 validation, and a single pass over its lines in
+// which every line, segment and candidate is a view into that buffer.
+#include "scan/scan_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "scan/byte_search.h"
+#include "util/process.h"
+#include "util/utf8.h"
+
+namespace quillspan {
+namespace {
+
+constexpr std::string_view k_not_utf8 = "stream did not contain valid UTF-8";
+
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : m_fd(fd) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() { ::close(m_fd); }
+
+ private:
+  int m_fd;
+};
+
+struct ReadOutcome {
+  enum class Kind { text, skipped, failed };
+  Kind kind;
+  std::string_view text;
+  std::string message;
+};
+
+ReadOutcome read_failed(std::string message) {
+  return {ReadOutcome::Kind::failed, {}, std::move(message)};
+}
+
+ReadOutcome read_skipped() { return {ReadOutcome::Kind::skipped, {}, {}}; }
+
+bool is_regular_file_not_link(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads the whole file into the scratch buffer. The buffer is sized from fstat with one
+// spare byte, so a file that has not changed size is read by a single read call: a read
+// that stops exactly at the size fstat gave is at the end of the file.
+ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
+                            NonRegularPath non_regular) {
+  const bool skip_others = non_regular == NonRegularPath::skip;
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  if (skip_others) flags |= O_NOFOLLOW | O_NONBLOCK;
+  const int fd = open_retrying(full_path.c_str(), flags);
+  if (fd < 0) {
+    const int error = errno;
+    if (skip_others && !is_regular_file_not_link(full_path)) return read_skipped();
+    return read_failed(os_error_text(error));
+  }
+  const FileCloser closer(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return read_failed(os_error_text(errno));
+  const bool regular = S_ISREG(info.st_mode);
+  if (skip_others && !regular) return read_skipped();
+
+  const std::size_t expected = regular ? static_cast<std::size_t>(info.st_size) : 0;
+  std::size_t capacity = expected + 1;
+  char* data = scratch.buffer(capacity);
+  std::size_t size = 0;
+  while (true) {
+    if (size == capacity) {
+      capacity = capacity * 2 + 4096;
+      data = scratch.buffer(capacity, size);
+    }
+    const ssize_t got = ::read(fd, data + size, capacity - size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return read_failed(os_error_text(errno));
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+    if (regular && size == expected) break;
+  }
+  const std::string_view text(data, size);
+  if (!utf8::is_valid(text)) return read_failed(std::string(k_not_utf8));
+  return {ReadOutcome::Kind::text, text, {}};
+}
+
+}  // namespace
+
+std::optional<FileKind> file_kind_for_name(std::string_view file_name,
+                                           const std::map<std::string, FileKind>& extensions) {
+  if (file_name == "CMakeLists.txt") return FileKind::cmake;
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension(file_name.substr(dot + 1));
+  if (!utf8::is_valid(extension)) return std::nullopt;
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (const auto kind = builtin_file_kind(extension)) return kind;
+  const auto custom = extensions.find(extension);
+  if (custom == extensions.end()) return std::nullopt;
+  return custom->second;
+}
+
+char* ScanScratch::buffer(std::size_t size, std::size_t keep) {
+  if (size > m_capacity) {
+    auto grown = std::make_unique_for_overwrite<char[]>(size);
+    if (keep > 0) std::memcpy(grown.get(), m_buffer.get(), keep);
+    m_buffer = std::move(grown);
+    m_capacity = size;
+  }
+  return m_buffer.get();
+}
+
+void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,
+               const StageSet& known_stages, ScanResult& result, ScanScratch& scratch) {
+  CommentState state;
+  std::uint64_t line_number = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t feed = bytes::find(text, pos, '\n');
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++line_number;
+
+    scratch.segments.clear();
+    append_comment_segments(syntax, line, state, scratch.segments);
+    if (!scratch.segments.empty()) {
+      scratch.line_tags.start_line(path, line_number);
+      for (const std::string_view segment : scratch.segments) {
+        scratch.line_tags.add_segment(segment, known_stages, result);
+      }
+    }
+    if (feed == std::string_view::npos) break;
+    pos = feed + 1;
+  }
+}
+
+void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,
+               const StageSet& known_stages, ScanResult& result) {
+  ScanScratch scratch;
+  scan_text(text, syntax, path, known_stages, result, scratch);
+}
+
+void scan_file(const std::string& full_path, std::string relative_path,
+               const std::vector<GlobPattern>& excludes,
+               const std::map<std::string, FileKind>& extensions, const StageSet& known_stages,
+               SeenPaths& seen, ScanResult& result, ScanScratch& scratch,
+               NonRegularPath non_regular) {
+  const std::size_t slash = full_path.rfind('/');
+  const std::string_view file_name =
+      slash == std::string::npos ? std::string_view(full_path)
+                                 : std::string_view(full_path).substr(slash + 1);
+  const std::optional<FileKind> kind = file_kind_for_name(file_name, extensions);
+  if (!kind) return;
+  for (const GlobPattern& pattern : excludes) {
+    if (pattern.matches(relative_path)) return;
+  }
+  const auto [entry, inserted] = seen.insert(std::move(relative_path));
+  if (!inserted) return;
+  const std::string& path = *entry;
+
+  ReadOutcome read = read_whole_file(full_path, scratch, non_regular);
+  switch (read.kind) {
+    case ReadOutcome::Kind::skipped:
+      return;
+    case ReadOutcome::Kind::failed:
+      result.scan_errors.push_back({path, std::move(read.message)});
+      return;
+    case ReadOutcome::Kind::text:
+      scan_text(read.text, comment_syntax(*kind), path, known_stages, result, scratch);
+      return;
+  }
+}
+
+void scan_file(const std::string& full_path, std::string relative_path,
+               const std::vector<GlobPattern>& excludes,
+               const std::map<std::string, FileKind>& extensions, const StageSet& known_stages,
+               SeenPaths& seen, ScanResult& result) {
+  ScanScratch scratch;
+  scan_file(full_path, std::move(relative_path), excludes, extensions, known_stages, seen,
+            result, scratch);
+}
+
+}  // namespace quillspan
