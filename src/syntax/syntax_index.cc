@@ -1,0 +1,189 @@
+// Building the syntax index of one file: the grammar chosen by path, a whole-text parse
+// through a read callback (or our own parser for CMake), the blank lines, one walk for the
+// items and comment lines, and the first line that is neither blank nor comment.
+#include "syntax/syntax_index.h"
+
+#include <tree_sitter/api.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "syntax/cmake_parser.h"
+#include "syntax/syntax_nodes.h"
+#include "syntax/syntax_walk.h"
+#include "syntax/tree_sitter_handles.h"
+#include "util/invariant.h"
+#include "util/utf8.h"
+
+extern "C" {
+const TSLanguage* tree_sitter_rust(void);
+const TSLanguage* tree_sitter_python(void);
+const TSLanguage* tree_sitter_cpp(void);
+const TSLanguage* tree_sitter_javascript(void);
+const TSLanguage* tree_sitter_typescript(void);
+const TSLanguage* tree_sitter_tsx(void);
+const TSLanguage* tree_sitter_bash(void);
+const TSLanguage* tree_sitter_powershell(void);
+const TSLanguage* tree_sitter_yaml(void);
+}
+
+namespace quillspan {
+namespace {
+
+using GrammarEntry = const TSLanguage* (*)(void);
+
+// Indexed by Language; CMake has no tree-sitter grammar and goes through our own parser.
+constexpr std::array<GrammarEntry, 9> k_grammars = {
+    tree_sitter_rust,       tree_sitter_python, tree_sitter_cpp,
+    tree_sitter_javascript, tree_sitter_typescript, tree_sitter_tsx,
+    tree_sitter_bash,       tree_sitter_powershell, tree_sitter_yaml,
+};
+
+struct ExtensionEntry {
+  std::string_view extension;
+  Language language;
+};
+
+constexpr ExtensionEntry k_extensions[] = {
+    {"rs", Language::rust},        {"py", Language::python},      {"c", Language::cpp},
+    {"h", Language::cpp},          {"cc", Language::cpp},         {"hh", Language::cpp},
+    {"cpp", Language::cpp},        {"cxx", Language::cpp},        {"c++", Language::cpp},
+    {"hpp", Language::cpp},        {"hxx", Language::cpp},        {"h++", Language::cpp},
+    {"js", Language::javascript},  {"jsx", Language::javascript}, {"mjs", Language::javascript},
+    {"cjs", Language::javascript}, {"ts", Language::typescript},  {"mts", Language::typescript},
+    {"cts", Language::typescript}, {"tsx", Language::tsx},        {"sh", Language::bash},
+    {"bash", Language::bash},      {"ps1", Language::powershell}, {"psm1", Language::powershell},
+    {"psd1", Language::powershell}, {"yml", Language::yaml},      {"yaml", Language::yaml},
+    {"cmake", Language::cmake},
+};
+
+// The parser's read callback: the rest of the text from the requested offset.
+const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*position*/,
+                      std::uint32_t* bytes_read) {
+  const std::string_view text = *static_cast<const std::string_view*>(payload);
+  if (byte_index >= text.size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
+  return text.data() + byte_index;
+}
+
+// Inserts the blank lines into the index and returns the number of lines: the pieces of
+// the text split at "\n" (one "\r" before it dropped), without an empty piece after a final
+// "\n".
+std::uint64_t record_blank_lines(std::string_view text, SyntaxIndex& index) {
+  std::uint64_t count = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t newline = text.find('\n', start);
+    const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+    std::string_view line = text.substr(start, end - start);
+    if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    ++count;
+    if (utf8::is_blank(line)) index.blank_lines.insert(count);
+    if (newline == std::string_view::npos) break;
+    start = newline + 1;
+  }
+  return count;
+}
+
+void set_first_code_line(std::uint64_t line_count, SyntaxIndex& index) {
+  for (std::uint64_t line = 1; line <= line_count; ++line) {
+    if (!index.blank_lines.contains(line) && !index.comment_lines.contains(line)) {
+      index.first_code_line = line;
+      return;
+    }
+  }
+}
+
+SyntaxIndex index_cmake(std::string_view text) {
+  SyntaxIndex index;
+  const CmakeParse parse = parse_cmake(text);
+  index.has_error = parse.has_error;
+  const std::uint64_t line_count = record_blank_lines(text, index);
+  std::vector<std::string> scope;
+  walk_cmake_nodes(parse, make_source(text), scope, index);
+  set_first_code_line(line_count, index);
+  return index;
+}
+
+}  // namespace
+
+std::string_view item_kind_text(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::function:
+      return "function";
+    case ItemKind::type_module_or_block:
+      return "type, module, or block";
+    case ItemKind::value_declaration:
+      return "value declaration";
+    case ItemKind::statement:
+      return "statement";
+  }
+  invariant_failure("unknown item kind");
+}
+
+std::optional<Language> language_for_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view file_name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (file_name == "CMakeLists.txt") return Language::cmake;
+
+  // A name whose only "." is its first character has no extension.
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension(file_name.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const ExtensionEntry& entry : k_extensions) {
+    if (entry.extension == extension) return entry.language;
+  }
+  return std::nullopt;
+}
+
+std::optional<SyntaxIndex> index_source(std::string_view text, Language language) {
+  if (language == Language::cmake) return index_cmake(text);
+
+  // The library counts bytes in 32 bits; a longer text cannot be parsed whole.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+
+  const auto grammar_index = static_cast<std::size_t>(language);
+  check(grammar_index < k_grammars.size(), "language without a grammar entry");
+  const TSLanguage* grammar = k_grammars[grammar_index]();
+  const std::uint32_t abi = ts_language_abi_version(grammar);
+  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
+    return std::nullopt;
+  }
+  const ParserHandle parser(ts_parser_new());
+  if (!ts_parser_set_language(parser.get(), grammar)) return std::nullopt;
+
+  std::string_view payload = text;
+  const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
+  const TreeHandle tree(ts_parser_parse(parser.get(), nullptr, input));
+  if (!tree) return std::nullopt;
+
+  SyntaxIndex index;
+  const TSNode root = ts_tree_root_node(tree.get());
+  index.has_error = ts_node_has_error(root);
+  const std::uint64_t line_count = record_blank_lines(text, index);
+  std::vector<std::string> scope;
+  walk_syntax_node(root, make_source(text), language, scope, index);
+  set_first_code_line(line_count, index);
+  return index;
+}
+
+std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text) {
+  const std::optional<Language> language = language_for_path(path);
+  if (!language) return std::nullopt;
+  std::optional<SyntaxIndex> index = index_source(text, *language);
+  if (!index || index->has_error) return std::nullopt;
+  return index;
+}
+
+}  // namespace quillspan

@@ -1,0 +1,269 @@
+// The syntax index around the language rules: grammar choice by path, line counting and
+// blank lines, syntax errors and the placement variant, statement labels, texts that are
+// not valid UTF-8, and trees nested far deeper than a recursive walk could follow.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "index_text.h"
+#include "syntax/syntax_index.h"
+#include "syntax/syntax_nodes.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#define QUILLSPAN_HAS_PTHREAD 1
+#endif
+
+namespace quillspan {
+namespace {
+
+std::string indexed(std::string_view source, Language language) {
+  const std::optional<SyntaxIndex> index = index_source(source, language);
+  return index ? format_index(*index) : "no index";
+}
+
+TEST(LanguageForPath, ByFileNameAndExtension) {
+  struct Case {
+    std::string path;
+    std::optional<Language> language;
+  };
+  const Case cases[] = {
+      {"src/main.rs", Language::rust},
+      {"src/LIB.RS", Language::rust},
+      {"tools/gen.py", Language::python},
+      {"a.c", Language::cpp},
+      {"a.h", Language::cpp},
+      {"a.cc", Language::cpp},
+      {"a.hh", Language::cpp},
+      {"a.cpp", Language::cpp},
+      {"a.cxx", Language::cpp},
+      {"a.c++", Language::cpp},
+      {"a.hpp", Language::cpp},
+      {"a.hxx", Language::cpp},
+      {"a.h++", Language::cpp},
+      {"web/app.js", Language::javascript},
+      {"web/app.jsx", Language::javascript},
+      {"web/app.mjs", Language::javascript},
+      {"web/app.cjs", Language::javascript},
+      {"web/app.ts", Language::typescript},
+      {"web/app.mts", Language::typescript},
+      {"web/app.cts", Language::typescript},
+      {"web/app.tsx", Language::tsx},
+      {"web/app.d.ts", Language::typescript},
+      {"ci/run.sh", Language::bash},
+      {"ci/run.bash", Language::bash},
+      {"ci/Deploy.PS1", Language::powershell},
+      {"ci/mod.psm1", Language::powershell},
+      {"ci/mod.psd1", Language::powershell},
+      {"conf/app.yml", Language::yaml},
+      {"conf/app.yaml", Language::yaml},
+      {".github/.config.yaml", Language::yaml},
+      {"CMakeLists.txt", Language::cmake},
+      {"sub/dir/CMakeLists.txt", Language::cmake},
+      {"cmake/warnings.cmake", Language::cmake},
+      {"cmake/WARNINGS.CMAKE", Language::cmake},
+      {"cmakelists.txt", std::nullopt},
+      {"CMAKELISTS.TXT", std::nullopt},
+      {"notes.txt", std::nullopt},
+      {"README.md", std::nullopt},
+      {"guide.markdown", std::nullopt},
+      {"spec/model.tla", std::nullopt},
+      {".bashrc", std::nullopt},
+      {"dir.rs/Makefile", std::nullopt},
+      {"trailing.", std::nullopt},
+      {"odd.\xFF", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(language_for_path(c.path), c.language);
+  }
+}
+
+TEST(SyntaxIndexLines, CountsLinesAndFindsBlankOnes) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty text has no lines", "",
+       "first code line: none\nblank lines:\ncomment lines:\nhas error: no\n"},
+      {"line breaks only", "\n\n",
+       "first code line: none\nblank lines: 1 2\ncomment lines:\nhas error: no\n"},
+      {"comments and blanks only", "# one\n\n# two\n",
+       "first code line: none\nblank lines: 2\ncomment lines: 1 3\nhas error: no\n"},
+      {"CRLF lines", "a = 1\r\nb = 2",
+       "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+       "item value declaration 1-1 a\nitem value declaration 2-2 b\n"},
+      {"last line of spaces and a carriage return", "a = 1\r\n  \r",
+       "first code line: 1\nblank lines: 2\ncomment lines:\nhas error: no\n"
+       "item value declaration 1-1 a\n"},
+      // The grammar itself takes U+3000 for an error.
+      {"Unicode white space is blank", "\xE3\x80\x80\t\n# note\n",
+       "first code line: none\nblank lines: 1\ncomment lines: 2\nhas error: yes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(indexed(c.source, Language::python), c.expected);
+  }
+}
+
+TEST(SyntaxIndexLines, EmptyTextInEveryLanguage) {
+  for (int code = 0; code <= static_cast<int>(Language::cmake); ++code) {
+    const auto language = static_cast<Language>(code);
+    SCOPED_TRACE(code);
+    // The PowerShell grammar wants at least one statement.
+    const std::string error = language == Language::powershell ? "yes" : "no";
+    EXPECT_EQ(indexed("", language),
+              "first code line: none\nblank lines:\ncomment lines:\nhas error: " + error + "\n");
+  }
+}
+
+// A broken file still gives an index, flagged, for symbol resolution; placement gets none,
+// while a clean file of the same language gives placement the same index.
+TEST(SyntaxIndexErrors, BrokenFilesAreFlaggedAndRefusedForPlacement) {
+  struct Case {
+    std::string path;
+    std::string broken;
+    std::string clean;
+  };
+  const Case cases[] = {
+      {"src/lib.rs", "fn draw( {\n", "fn draw() {}\n"},
+      {"tool.py", "def size(:\n    pass\n", "def size():\n    pass\n"},
+      {"widget.cc", "int f( {\n", "int f() { return 0; }\n"},
+      {"app.js", "function (\n", "function f() {}\n"},
+      {"app.ts", "let x: = 1;\n", "let x: number = 1;\n"},
+      {"app.tsx", "const a = <div>;\n", "const a = <div />;\n"},
+      {"run.sh", "if then fi\n", "if true; then :; fi\n"},
+      {"run.ps1", "function {\n", "function Get-X { 1 }\n"},
+      {"app.yaml", "a: [1, 2\n", "a: [1, 2]\n"},
+      {"CMakeLists.txt", "project(demo\n", "project(demo)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::optional<Language> language = language_for_path(c.path);
+    ASSERT_TRUE(language.has_value());
+
+    const std::optional<SyntaxIndex> broken = index_source(c.broken, *language);
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_TRUE(broken->has_error);
+    EXPECT_FALSE(index_for_placement(c.path, c.broken).has_value());
+
+    const std::optional<SyntaxIndex> clean = index_source(c.clean, *language);
+    ASSERT_TRUE(clean.has_value());
+    EXPECT_FALSE(clean->has_error);
+    const std::optional<SyntaxIndex> placed = index_for_placement(c.path, c.clean);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(format_index(*placed), format_index(*clean));
+  }
+}
+
+TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
+  EXPECT_FALSE(index_for_placement("README.md", "# Title\n").has_value());
+  EXPECT_FALSE(index_for_placement("spec/model.tla", "---- MODULE m ----\n").has_value());
+}
+
+TEST(StatementLabel, FirstLineTrimmedAndCutAfterFortyCharacters) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string label;
+  };
+  const std::string forty(40, 'x');
+  std::string forty_euros;
+  for (int i = 0; i < 40; ++i) forty_euros += "\u20AC";
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"first line only, trimmed", "  \u3000call(a,\n    b)\n", "call(a,"},
+      {"carriage return before the break", "x = 1\r\ny = 2", "x = 1"},
+      {"exactly forty", forty, forty},
+      {"forty-one", forty + "y", forty + "\u2026"},
+      {"forty-one after trimming leading blanks", "\t " + forty + "yz", forty + "\u2026"},
+      {"forty three-byte characters", forty_euros, forty_euros},
+      {"forty-one multi-byte characters", forty_euros + "\xC3\xA9", forty_euros + "\u2026"},
+      {"four-byte characters", std::string("\xF0\x9F\x98\x80") + forty,
+       "\xF0\x9F\x98\x80" + forty.substr(0, 39) + "\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(statement_label(c.text), c.label);
+  }
+}
+
+TEST(StatementLabel, LabelsItemsInAnIndex) {
+  std::string accents;
+  for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+  const std::string cut = accents.substr(0, 2 * 33);
+  EXPECT_EQ(indexed("print('" + accents + "')\nprint('short')\n", Language::python),
+            "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+            "item statement 1-1 print('" + cut + "\u2026\n"
+            "item statement 2-2 print('short')\n");
+}
+
+// A node whose text is not valid UTF-8 gets the empty name; the rest of the file is named
+// as usual.
+TEST(SyntaxIndexText, InvalidUtf8GivesEmptyNamesOnlyWhereItLies) {
+  EXPECT_EQ(indexed("x = 1\nprint('\xFF')\ny = 2\n", Language::python),
+            "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+            "item value declaration 1-1 x\n"
+            "item statement 2-2 \n"
+            "item value declaration 3-3 y\n");
+  EXPECT_EQ(indexed("set(A 1)\nmessage(\"\xC3\")\n", Language::cmake),
+            "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+            "item statement 1-1 set(A 1)\n"
+            "item statement 2-2 \n");
+}
+
+// Runs `body` on a thread with a small stack where threads can be given one, so that a
+// walk that recursed once per level would overflow it.
+template <typename Body>
+void run_on_small_stack(Body body) {
+#ifdef QUILLSPAN_HAS_PTHREAD
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
+  pthread_t thread;
+  auto trampoline = [](void* argument) -> void* {
+    (*static_cast<Body*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &body), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attributes);
+#else
+  body();
+#endif
+}
+
+TEST(SyntaxIndexDepth, DeeplyNestedTreesAreWalkedWithoutRecursion) {
+  constexpr std::size_t k_depth = 20000;
+  const std::string javascript = "function outer() {\n" + std::string(k_depth, '{') +
+                                 "inner();" + std::string(k_depth, '}') + "\n}\n";
+  std::string cmake = "function(deep)\n";
+  for (std::size_t i = 0; i < k_depth; ++i) cmake += "if(A)\n";
+  cmake += "message(" + std::string(k_depth, '(') + "x" + std::string(k_depth, ')') + ")\n";
+  for (std::size_t i = 0; i < k_depth; ++i) cmake += "endif()\n";
+  cmake += "endfunction()\n";
+
+  std::string javascript_index;
+  std::string cmake_index;
+  run_on_small_stack([&] {
+    javascript_index = indexed(javascript, Language::javascript);
+    cmake_index = indexed(cmake, Language::cmake);
+  });
+  EXPECT_EQ(javascript_index,
+            "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+            "def function 1-3 outer\n"
+            "item statement 2-2 inner();\n");
+  const std::string last_line = std::to_string(2 * k_depth + 3);
+  EXPECT_EQ(cmake_index,
+            "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
+            "def function 1-" + last_line + " deep\n" +
+            "item statement " + std::to_string(k_depth + 2) + "-" + std::to_string(k_depth + 2) +
+            " message" + std::string(33, '(') + "\u2026\n");
+}
+
+}  // namespace
+}  // namespace quillspan
