@@ -82,8 +82,7 @@ std::optional<AttachedItem> attach(const SyntaxIndex& index, std::uint64_t line,
   const CodeItem* chosen = enclosing != nullptr ? enclosing : following;
   if (enclosing != nullptr && following != nullptr) {
     const bool inside = following->start_line <= enclosing->end_line;
-    const bool kind_allows = definitions_only ||
-                             following->kind != ItemKind::value_declaration ||
+    const bool kind_allows = definitions_only || following->kind != ItemKind::value_declaration ||
                              enclosing->kind == ItemKind::value_declaration;
     chosen = inside && kind_allows ? following : enclosing;
   }
@@ -137,8 +136,7 @@ std::optional<AttachedItem> find_attached_item(const SyntaxIndex& index, std::ui
   return attach(index, line, /*definitions_only=*/false);
 }
 
-std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index,
-                                                     std::uint64_t line) {
+std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index, std::uint64_t line) {
   return attach(index, line, /*definitions_only=*/true);
 }
 
@@ -224,10 +222,9 @@ std::string placement_message(std::string_view stage, const PlacementVerdict& ve
     case PlacementVerdictKind::wrong_kind: {
       check(verdict.item.has_value(), "a wrong_kind verdict carries its item");
       const AttachedItem& item = *verdict.item;
-      return s + " tag attaches to `" + item.name + "` at line " +
-             std::to_string(item.start_line) + ", which is a " +
-             std::string(item_kind_text(item.kind)) + "; " + s + " evidence must be " +
-             expectation;
+      return s + " tag attaches to `" + item.name + "` at line " + std::to_string(item.start_line) +
+             ", which is a " + std::string(item_kind_text(item.kind)) + "; " + s +
+             " evidence must be " + expectation;
     }
     case PlacementVerdictKind::markdown_code_stage:
       return s +

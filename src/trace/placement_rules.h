@@ -68,8 +68,7 @@ std::optional<AttachedItem> find_attached_item(const SyntaxIndex& index, std::ui
 
 // The same attachment among the definitions of `index` only, without the value-declaration
 // rule: the symbol that encloses a tag on `line`.
-std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index,
-                                                     std::uint64_t line);
+std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index, std::uint64_t line);
 
 // The verdict on a tag of a code file; none when the tag is well placed.
 std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const Tag& tag,

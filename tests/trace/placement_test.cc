@@ -101,9 +101,12 @@ TEST(Placement, StageClassesAndExpectations) {
     StageClass cls;
   };
   const Case cases[] = {
-      {"doc", StageClass::documentation},  {"impl", StageClass::implementation},
-      {"unit", StageClass::test},          {"int", StageClass::test},
-      {"review", StageClass::documentation}, {"Impl", StageClass::documentation},
+      {"doc", StageClass::documentation},
+      {"impl", StageClass::implementation},
+      {"unit", StageClass::test},
+      {"int", StageClass::test},
+      {"review", StageClass::documentation},
+      {"Impl", StageClass::documentation},
       {"integration", StageClass::documentation},
   };
   for (const Case& c : cases) {
@@ -112,8 +115,7 @@ TEST(Placement, StageClassesAndExpectations) {
   }
   EXPECT_EQ(expectation_text(StageClass::documentation),
             "a documented item or documentation context");
-  EXPECT_EQ(expectation_text(StageClass::implementation),
-            "a function, type, or value declaration");
+  EXPECT_EQ(expectation_text(StageClass::implementation), "a function, type, or value declaration");
   EXPECT_EQ(expectation_text(StageClass::test),
             "a function, type, module, or block that can hold a test");
 }
@@ -148,12 +150,10 @@ TEST(Placement, AttachmentAmongAllItems) {
       {"attribute line directly above", 9, attached("alpha", 10, ItemKind::function)},
       {"first line of a function", 10, attached("alpha", 10, ItemKind::function)},
       {"code line inside a function", 11, attached("alpha", 10, ItemKind::function)},
-      {"constant in a body stays with the function", 12,
-       attached("alpha", 10, ItemKind::function)},
+      {"constant in a body stays with the function", 12, attached("alpha", 10, ItemKind::function)},
       {"first line of a nested function", 14, attached("alpha::beta", 14, ItemKind::function)},
       {"inside a nested function", 15, attached("alpha::beta", 14, ItemKind::function)},
-      {"closing line, next function directly below", 16,
-       attached("alpha", 10, ItemKind::function)},
+      {"closing line, next function directly below", 16, attached("alpha", 10, ItemKind::function)},
       {"above a top-level constant", 18, attached("TOP", 19, ItemKind::value_declaration)},
       {"above a method inside an impl block", 21, attached("W::draw", 22, ItemKind::function)},
       {"after the last method", 25, attached("impl W", 20, ItemKind::type_module_or_block)},
@@ -184,8 +184,7 @@ TEST(Placement, AttachmentAmongDefinitionsOnly) {
       {"blank and attribute lines lie between", 7, attached("alpha", 10, ItemKind::function)},
       {"constant is no definition: the function", 12, attached("alpha", 10, ItemKind::function)},
       {"nested function", 15, attached("alpha::beta", 14, ItemKind::function)},
-      {"closing line, next function directly below", 16,
-       attached("alpha", 10, ItemKind::function)},
+      {"closing line, next function directly below", 16, attached("alpha", 10, ItemKind::function)},
       {"top-level constant, next definition across a code line", 18, std::nullopt},
       {"above a method", 21, attached("W::draw", 22, ItemKind::function)},
       {"after the last method", 25, attached("impl W", 20, ItemKind::type_module_or_block)},
@@ -225,8 +224,7 @@ TEST(Placement, CodeTagVerdicts) {
   const auto reject = ModuleBannerPolicy::reject;
   const auto accept = ModuleBannerPolicy::accept;
   const Case cases[] = {
-      {"impl above a function across blank and attribute", index, "impl", 7, reject,
-       std::nullopt},
+      {"impl above a function across blank and attribute", index, "impl", 7, reject, std::nullopt},
       {"impl, a code line between", index, "impl", 5, reject, not_attached},
       {"doc, a code line between", index, "doc", 5, accept, not_attached},
       {"impl after everything", index, "impl", 27, accept, not_attached},
@@ -244,8 +242,7 @@ TEST(Placement, CodeTagVerdicts) {
       {"unit on a function's first line", index, "unit", 10, reject, std::nullopt},
       {"unit above a method", index, "unit", 21, reject, std::nullopt},
       {"unit in an impl block after its methods", index, "unit", 25, reject, std::nullopt},
-      {"impl in a comments-only file, last line", comments_only, "impl", 3, reject,
-       comment_header},
+      {"impl in a comments-only file, last line", comments_only, "impl", 3, reject, comment_header},
       {"doc in a comments-only file", comments_only, "doc", 3, reject, std::nullopt},
       {"unit in a comments-only file, accept", comments_only, "unit", 2, accept, std::nullopt},
   };
@@ -267,8 +264,8 @@ TEST(Placement, ProseTagVerdicts) {
     std::optional<PlacementVerdict> expected;
   };
   const Case cases[] = {
-      {"impl", some, code_stage},  {"unit", some, code_stage},   {"int", none, code_stage},
-      {"doc", none, no_content},   {"review", none, no_content}, {"doc", some, std::nullopt},
+      {"impl", some, code_stage},     {"unit", some, code_stage},   {"int", none, code_stage},
+      {"doc", none, no_content},      {"review", none, no_content}, {"doc", some, std::nullopt},
       {"review", some, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -333,11 +330,14 @@ TEST(Placement, MarkdownPaths) {
     bool markdown;
   };
   const Case cases[] = {
-      {"docs/guide.md", true},   {"README.MD", true},      {"x.Markdown", true},
-      {"a.b.md", true},          {"docs/.hidden.md", true}, {"notes/today.note", true},
-      {"notes/TODAY.NOTE", true}, {"deploy.conf", false},   {"page.mdx", false},
-      {".md", false},            {"docs.md/file", false},  {"Makefile", false},
-      {"README.", false},        {"odd.\xFF", false},      {"src/lib.rs", false},
+      {"docs/guide.md", true},    {"README.MD", true},
+      {"x.Markdown", true},       {"a.b.md", true},
+      {"docs/.hidden.md", true},  {"notes/today.note", true},
+      {"notes/TODAY.NOTE", true}, {"deploy.conf", false},
+      {"page.mdx", false},        {".md", false},
+      {"docs.md/file", false},    {"Makefile", false},
+      {"README.", false},         {"odd.\xFF", false},
+      {"src/lib.rs", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -347,10 +347,10 @@ TEST(Placement, MarkdownPaths) {
 
 TEST(Placement, FindingsCarryExactMessages) {
   const Tag unit_tag{"unit", "REQ-B", "src/lib.rs", 18};
-  const Finding wrong = placement_finding(
-      unit_tag, Priority::should,
-      PlacementVerdict{PlacementVerdictKind::wrong_kind,
-                       attached("TOP", 19, ItemKind::value_declaration)});
+  const Finding wrong =
+      placement_finding(unit_tag, Priority::should,
+                        PlacementVerdict{PlacementVerdictKind::wrong_kind,
+                                         attached("TOP", 19, ItemKind::value_declaration)});
   EXPECT_EQ(wrong.code, "misplaced_tag");
   EXPECT_EQ(wrong.severity, Priority::should);
   EXPECT_EQ(wrong.requirement_id, "REQ-B");
@@ -458,20 +458,20 @@ void expect_findings(const std::vector<Finding>& actual,
 
 TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   write("src/lib.rs",
-        "//! Crate banner [impl->REQ-A]\n"          // 1: comment header
-        "\n"                                          // 2
-        "use std::fmt;\n"                             // 3: first code line
-        "\n"                                          // 4
-        "// [impl->REQ-A]\n"                          // 5: above alpha
-        "\n"                                          // 6
-        "#[inline]\n"                                 // 7
-        "pub fn alpha() -> u32 {\n"                   // 8
-        "    1\n"                                     // 9
-        "}\n"                                         // 10
-        "\n"                                          // 11
-        "// [unit->REQ-A] [int->REQ-B]\n"             // 12: above a constant
-        "const LIMIT: u32 = 3;\n"                     // 13
-        "// [doc->REQ-C] [doc->REQ-Z]\n");            // 14: after everything
+        "//! Crate banner [impl->REQ-A]\n"  // 1: comment header
+        "\n"                                // 2
+        "use std::fmt;\n"                   // 3: first code line
+        "\n"                                // 4
+        "// [impl->REQ-A]\n"                // 5: above alpha
+        "\n"                                // 6
+        "#[inline]\n"                       // 7
+        "pub fn alpha() -> u32 {\n"         // 8
+        "    1\n"                           // 9
+        "}\n"                               // 10
+        "\n"                                // 11
+        "// [unit->REQ-A] [int->REQ-B]\n"   // 12: above a constant
+        "const LIMIT: u32 = 3;\n"           // 13
+        "// [doc->REQ-C] [doc->REQ-Z]\n");  // 14: after everything
   write("app.py", "def broken(:\n    pass  # [impl->REQ-A]\n");
   write("spec.tla", "\\* [impl->REQ-A]\n---- MODULE spec ----\n====\n");
   write("deploy.conf", "# [impl->REQ-A]\nkey = value\n");
@@ -482,12 +482,12 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
 
   ScanResult scan;
   scan.tags = {
-      {"unit", "REQ-A", "src/lib.rs", 12}, {"int", "REQ-B", "src/lib.rs", 12},
-      {"doc", "REQ-C", "src/lib.rs", 14},  {"doc", "REQ-Z", "src/lib.rs", 14},
-      {"impl", "REQ-A", "src/lib.rs", 1},  {"impl", "REQ-A", "src/lib.rs", 5},
-      {"impl", "REQ-A", "app.py", 2},      {"impl", "REQ-A", "spec.tla", 1},
-      {"impl", "REQ-A", "deploy.conf", 1}, {"doc", "REQ-A", "docs/guide.md", 1},
-      {"impl", "REQ-B", "docs/guide.md", 2}, {"doc", "REQ-A", "README.MD", 3},
+      {"unit", "REQ-A", "src/lib.rs", 12},     {"int", "REQ-B", "src/lib.rs", 12},
+      {"doc", "REQ-C", "src/lib.rs", 14},      {"doc", "REQ-Z", "src/lib.rs", 14},
+      {"impl", "REQ-A", "src/lib.rs", 1},      {"impl", "REQ-A", "src/lib.rs", 5},
+      {"impl", "REQ-A", "app.py", 2},          {"impl", "REQ-A", "spec.tla", 1},
+      {"impl", "REQ-A", "deploy.conf", 1},     {"doc", "REQ-A", "docs/guide.md", 1},
+      {"impl", "REQ-B", "docs/guide.md", 2},   {"doc", "REQ-A", "README.MD", 3},
       {"doc", "REQ-C", "notes/today.note", 1}, {"impl", "REQ-A", "gone.rs", 4},
       {"impl", "REQ-A", "bad.rs", 1},
   };

@@ -1,7 +1,6 @@
 #include "trace/symbols.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -56,60 +55,58 @@ Symbols symbols_of(const ContextFile& file) {
 
 TEST_F(SymbolRepo, ResolvesTheEnclosingDefinitionPerLanguage) {
   write("src/widget.rs",
-        "pub struct Widget;\n"                 // 1
-        "\n"                                   // 2
-        "impl Widget {\n"                      // 3
-        "    // [impl->REQ-A]\n"               // 4: above the method
-        "    pub fn draw(&self) {\n"           // 5
+        "pub struct Widget;\n"                   // 1
+        "\n"                                     // 2
+        "impl Widget {\n"                        // 3
+        "    // [impl->REQ-A]\n"                 // 4: above the method
+        "    pub fn draw(&self) {\n"             // 5
         "        let x = 1; // [unit->REQ-A]\n"  // 6: in its body
-        "    }\n"                              // 7
-        "}\n"                                  // 8
-        "\n"                                   // 9
-        "mod m {\n"                            // 10
-        "    fn f() {}\n"                      // 11
-        "    // [doc->REQ-A]\n"                // 12: after the module's last function
-        "}\n");                                // 13
+        "    }\n"                                // 7
+        "}\n"                                    // 8
+        "\n"                                     // 9
+        "mod m {\n"                              // 10
+        "    fn f() {}\n"                        // 11
+        "    // [doc->REQ-A]\n"                  // 12: after the module's last function
+        "}\n");                                  // 13
   write("box.py",
-        "class Box:\n"                          // 1
-        "    def __init__(self):\n"             // 2
+        "class Box:\n"                           // 1
+        "    def __init__(self):\n"              // 2
         "        self.w = 1  # [impl->REQ-A]\n"  // 3: inside a method
-        "\n"                                    // 4
-        "    # [doc->REQ-A]\n"                  // 5: above a decorated method
-        "    @property\n"                       // 6
-        "    def size(self):\n"                 // 7
-        "        return 1\n"                    // 8
-        "\n"                                    // 9
-        "    LIMIT = 3  # [impl->REQ-A]\n");    // 10: class body after the last method
+        "\n"                                     // 4
+        "    # [doc->REQ-A]\n"                   // 5: above a decorated method
+        "    @property\n"                        // 6
+        "    def size(self):\n"                  // 7
+        "        return 1\n"                     // 8
+        "\n"                                     // 9
+        "    LIMIT = 3  # [impl->REQ-A]\n");     // 10: class body after the last method
   write("ui.cpp",
-        "namespace ui {\n"               // 1
-        "// [impl->REQ-A]\n"             // 2
-        "void Widget::draw() {\n"        // 3
-        "}\n"                            // 4
-        "}\n");                          // 5
+        "namespace ui {\n"         // 1
+        "// [impl->REQ-A]\n"       // 2
+        "void Widget::draw() {\n"  // 3
+        "}\n"                      // 4
+        "}\n");                    // 5
   write("config.yaml",
-        "server:\n"                      // 1
-        "  # [impl->REQ-A]\n"            // 2
-        "  port: 8080\n");               // 3
+        "server:\n"            // 1
+        "  # [impl->REQ-A]\n"  // 2
+        "  port: 8080\n");     // 3
   write("consts.rs",
-        "// [impl->REQ-A]\n"             // 1: above a constant, code lines below
-        "const LIMIT: u32 = 3;\n"        // 2
-        "static X: u32 = 1;\n"           // 3
-        "fn run() {}\n"                  // 4
-        "fn a() {\n"                     // 5
-        "} // [impl->REQ-A]\n"           // 6: closing line, next definition below
-        "fn b() {}\n"                    // 7
-        "\n"                             // 8
-        "// [impl->REQ-A]\n"             // 9: only blank and comment lines to the next
-        "\n"                             // 10
-        "// more words\n"                // 11
-        "fn c() {}\n");                  // 12
+        "// [impl->REQ-A]\n"       // 1: above a constant, code lines below
+        "const LIMIT: u32 = 3;\n"  // 2
+        "static X: u32 = 1;\n"     // 3
+        "fn run() {}\n"            // 4
+        "fn a() {\n"               // 5
+        "} // [impl->REQ-A]\n"     // 6: closing line, next definition below
+        "fn b() {}\n"              // 7
+        "\n"                       // 8
+        "// [impl->REQ-A]\n"       // 9: only blank and comment lines to the next
+        "\n"                       // 10
+        "// more words\n"          // 11
+        "fn c() {}\n");            // 12
 
   ChangeContract contract;
   contract.context_files = {
-      context_file("box.py", {3, 5, 10}),
-      context_file("config.yaml", {2}),
-      context_file("consts.rs", {1, 6, 9}),
-      context_file("src/widget.rs", {4, 6, 12}),
+      context_file("box.py", {3, 5, 10}),   context_file("config.yaml", {2}),
+      context_file("consts.rs", {1, 6, 9}), context_file("src/widget.rs", {4, 6, 12}),
       context_file("ui.cpp", {2}),
   };
   resolve_tag_symbols(m_dir, contract);
@@ -140,20 +137,17 @@ TEST_F(SymbolRepo, UnresolvableFilesStayUnchanged) {
   write("spec.tla", "\\* [impl->REQ-A]\n");
   write("bad.rs", "// [impl->REQ-A]\nfn f() {}\n\xFF\n");
   write("broken.py",
-        "def ok():\n"                    // 1
-        "    pass  # [impl->REQ-A]\n"    // 2
-        "\n"                             // 3
-        "def broken(:\n");               // 4
+        "def ok():\n"                  // 1
+        "    pass  # [impl->REQ-A]\n"  // 2
+        "\n"                           // 3
+        "def broken(:\n");             // 4
   write("stale.rs", "fn f() {}\n// [impl->REQ-A]\nconst X: u8 = 1;\n");
 
   ChangeContract contract;
   contract.context_files = {
-      context_file("docs/guide.md", {2}),
-      context_file("missing.rs", {1}),
-      context_file("bad.rs", {1}),
-      context_file("spec.tla", {1}),
-      context_file("broken.py", {2}),
-      context_file("stale.rs", {2}),
+      context_file("docs/guide.md", {2}), context_file("missing.rs", {1}),
+      context_file("bad.rs", {1}),        context_file("spec.tla", {1}),
+      context_file("broken.py", {2}),     context_file("stale.rs", {2}),
   };
   // A symbol left over from before is replaced, even by "no symbol".
   contract.context_files[5].tags[0].enclosing_symbol = "old";
