@@ -62,6 +62,17 @@ HunkRange parse_range(std::string_view token) {
   return {parse_u64(token.substr(0, comma)), parse_u64(token.substr(comma + 1))};
 }
 
+// The byte that git's one-letter escape \LETTER stands for, or none.
+std::optional<char> escaped_byte(char letter) {
+  constexpr std::pair<char, char> k_escapes[] = {{'a', '\a'}, {'b', '\b'}, {'t', '\t'},
+                                                 {'n', '\n'}, {'v', '\v'}, {'f', '\f'},
+                                                 {'r', '\r'}, {'"', '"'},  {'\\', '\\'}};
+  for (const auto& [escape, byte] : k_escapes) {
+    if (escape == letter) return byte;
+  }
+  return std::nullopt;
+}
+
 // Decodes a path label that git wrote C-quoted ("b/\303\251.rs" with its quotes): the escapes
 // \a \b \t \n \v \f \r \" \\ and three-digit octal bytes. Absent when the label is not of that
 // form. The bytes are decoded as UTF-8 like the rest of git's output.
@@ -77,28 +88,19 @@ std::optional<std::string> unquote_c_style(std::string_view label) {
       continue;
     }
     if (++i == body.size()) return std::nullopt;
-    switch (body[i]) {
-      case 'a': bytes.push_back('\a'); break;
-      case 'b': bytes.push_back('\b'); break;
-      case 't': bytes.push_back('\t'); break;
-      case 'n': bytes.push_back('\n'); break;
-      case 'v': bytes.push_back('\v'); break;
-      case 'f': bytes.push_back('\f'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case '"': bytes.push_back('"'); break;
-      case '\\': bytes.push_back('\\'); break;
-      default: {
-        if (i + 3 > body.size()) return std::nullopt;
-        unsigned value = 0;
-        for (std::size_t k = i; k < i + 3; ++k) {
-          if (body[k] < '0' || body[k] > '7') return std::nullopt;
-          value = value * 8 + static_cast<unsigned>(body[k] - '0');
-        }
-        if (value > 0xFF) return std::nullopt;
-        bytes.push_back(static_cast<char>(value));
-        i += 2;
-      }
+    if (const auto byte = escaped_byte(body[i])) {
+      bytes.push_back(*byte);
+      continue;
     }
+    if (i + 3 > body.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t k = i; k < i + 3; ++k) {
+      if (body[k] < '0' || body[k] > '7') return std::nullopt;
+      value = value * 8 + static_cast<unsigned>(body[k] - '0');
+    }
+    if (value > 0xFF) return std::nullopt;
+    bytes.push_back(static_cast<char>(value));
+    i += 2;
   }
   return utf8::decode_lossy(bytes);
 }
@@ -173,8 +175,9 @@ class DiffParser {
 
   static bool is_ignored_header(std::string_view line) {
     static constexpr std::string_view k_prefixes[] = {
-        "--- ",       "diff --git",       "index ",       "new file mode", "deleted file mode",
-        "similarity index", "rename from", "rename to"};
+        "--- ",          "diff --git",        "index ",
+        "new file mode", "deleted file mode", "similarity index",
+        "rename from",   "rename to"};
     return std::any_of(std::begin(k_prefixes), std::end(k_prefixes),
                        [&](std::string_view p) { return starts_with(line, p); });
   }
@@ -215,10 +218,18 @@ bool succeeded(const ProcessOutput& output) {
 }  // namespace
 
 std::vector<std::string> diff_command(const std::string& cwd, const std::string& ref) {
-  return {"git",           "-C",           cwd,
-          "diff",          "--unified=0",  "--no-color",
-          "--no-ext-diff", "--no-relative", "--src-prefix=a/",
-          "--dst-prefix=b/", "--end-of-options", ref};
+  return {"git",
+          "-C",
+          cwd,
+          "diff",
+          "--unified=0",
+          "--no-color",
+          "--no-ext-diff",
+          "--no-relative",
+          "--src-prefix=a/",
+          "--dst-prefix=b/",
+          "--end-of-options",
+          ref};
 }
 
 std::vector<std::string> show_prefix_command(const std::string& cwd) {

@@ -56,7 +56,8 @@ TEST(ParseChangedLines, Table) {
        "+++ b/a.rs\n@@ -7 +7 @@\n-old\n+new\n",
        {{"a.rs", {7}}}},
       {"removed lines do not advance the new side",
-       "+++ b/a.rs\n@@ -3,2 +3,1 @@\n-x\n-y\n+z\n@@ -10,1 +9,0 @@\n-gone\n@@ -20,0 +19,2 @@\n+p\n+q\n",
+       "+++ b/a.rs\n@@ -3,2 +3,1 @@\n-x\n-y\n+z\n@@ -10,1 +9,0 @@\n-gone\n@@ -20,0 +19,2 "
+       "@@\n+p\n+q\n",
        {{"a.rs", {3, 19, 20}}}},
       {"a deleted file records nothing; the next file header records again",
        "diff --git a/old.rs b/old.rs\n"
@@ -114,7 +115,8 @@ TEST(ParseChangedLines, Table) {
        "+++ b/a.rs\n@@ -1,4 +1,4 @@\n-a\n+A\n b\n\n-c\n+C\n",
        {{"a.rs", {1, 4}}}},
       {"git's no-newline marker is not a line of the hunk",
-       "+++ b/a.rs\n@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+b\n\\ No newline at end of file\n",
+       "+++ b/a.rs\n@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+b\n\\ No newline at end of "
+       "file\n",
        {{"a.rs", {1}}}},
       {"carriage returns before line feeds are removed; a last line without one counts",
        "+++ b/a.rs\r\n@@ -1,0 +2,2 @@\r\n+x\r\n+y",
@@ -142,9 +144,7 @@ TEST(ParseChangedLines, Table) {
       {"a hunk header without a plus changes nothing",
        "+++ b/a.rs\n@@ -1,0 +5 @@\n+a\n@@ -9 @@\n+b\n",
        {{"a.rs", {5, 6}}}},
-      {"nothing is recorded before the first file header",
-       "@@ -1,0 +2 @@\n+x\n",
-       {}},
+      {"nothing is recorded before the first file header", "@@ -1,0 +2 @@\n+x\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,8 +159,8 @@ TEST(StripShowPrefix, Table) {
     std::string prefix;
     Sorted expected;
   };
-  const ChangedLines input{{"sub/src/a.rs", {1, 2}}, {"other/b.rs", {3}}, {"subway/c.rs", {4}},
-                           {"sub/d.rs", {5}}};
+  const ChangedLines input{
+      {"sub/src/a.rs", {1, 2}}, {"other/b.rs", {3}}, {"subway/c.rs", {4}}, {"sub/d.rs", {5}}};
   const Case cases[] = {
       {"the empty prefix keeps every path",
        "",
@@ -181,8 +181,8 @@ TEST(RetainChangedEvidence, KeepsChangedFileLinesInOrderAndDropsSignoffs) {
   StageStatus status;
   status.satisfied = true;
   status.evidence = {
-      {"src/b.rs", 9, std::nullopt},  {"src/a.rs", 3, std::nullopt},
-      {"src/a.rs", 4, std::nullopt},  {"src/c.rs", 1, std::nullopt},
+      {"src/b.rs", 9, std::nullopt},          {"src/a.rs", 3, std::nullopt},
+      {"src/a.rs", 4, std::nullopt},          {"src/c.rs", 1, std::nullopt},
       {"", 0, "https://example.com/signoff"}, {"src/a.rs", 30, std::nullopt},
   };
   const ChangedLines lines{{"src/a.rs", {3, 30}}, {"src/b.rs", {9}}};
@@ -202,10 +202,18 @@ TEST(RetainChangedEvidence, EmptyMapLeavesNothing) {
 }
 
 TEST(DiffCommand, PinsTheOutputShapeAndEndsOptionsBeforeTheRevision) {
-  const std::vector<std::string> expected{
-      "git",           "-C",           "/repo dir",       "diff",
-      "--unified=0",   "--no-color",   "--no-ext-diff",   "--no-relative",
-      "--src-prefix=a/", "--dst-prefix=b/", "--end-of-options", "--output=x"};
+  const std::vector<std::string> expected{"git",
+                                          "-C",
+                                          "/repo dir",
+                                          "diff",
+                                          "--unified=0",
+                                          "--no-color",
+                                          "--no-ext-diff",
+                                          "--no-relative",
+                                          "--src-prefix=a/",
+                                          "--dst-prefix=b/",
+                                          "--end-of-options",
+                                          "--output=x"};
   EXPECT_EQ(diff_command("/repo dir", "--output=x"), expected);
   EXPECT_EQ(show_prefix_command("/r"),
             (std::vector<std::string>{"git", "-C", "/r", "rev-parse", "--show-prefix"}));
@@ -277,16 +285,16 @@ TEST_F(ChangedLinesSince, UserConfigurationDoesNotChangeTheResult) {
   repo.commit_all("base");
   repo.write("sub/a.rs", "1\nTWO\n3\nFOUR\n5\n");
   repo.write("sub/b.rs", "x\ny\n");
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"diff.noprefix", "true"},
-           {"diff.mnemonicPrefix", "true"},
-           {"diff.relative", "true"},
-           {"diff.external", "false"},
-           {"color.ui", "always"},
-           {"color.diff", "always"},
-           {"diff.interHunkContext", "5"},
-           {"diff.suppressBlankEmpty", "true"},
-           {"core.quotePath", "false"}}) {
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"diff.noprefix", "true"},
+                                                        {"diff.mnemonicPrefix", "true"},
+                                                        {"diff.relative", "true"},
+                                                        {"diff.external", "false"},
+                                                        {"color.ui", "always"},
+                                                        {"color.diff", "always"},
+                                                        {"diff.interHunkContext", "5"},
+                                                        {"diff.suppressBlankEmpty", "true"},
+                                                        {"core.quotePath", "false"}}) {
     repo.git({"config", key, value});
   }
   const auto lines = changed_lines_since(repo.path("sub"), "HEAD");

@@ -11,7 +11,8 @@ std::string header(const std::string& count) {
   return "# Tag placement review\n"
          "\n"
          "You are reviewing " +
-         count + R"TEXT( tag placement(s) from a quillspan run. Each row below is one piece of file evidence the scanner found: a requirement, the stage it claims to satisfy, and the location of the tag.
+         count +
+         R"TEXT( tag placement(s) from a quillspan run. Each row below is one piece of file evidence the scanner found: a requirement, the stage it claims to satisfy, and the location of the tag.
 
 Your job: open each file at the given line, read enough surrounding code to judge intent, and decide whether the tagged code actually serves the named requirement at the named stage. Flag tags that look wrong; abstain when uncertain.
 
