@@ -256,16 +256,15 @@ class CmakeParser {
     }
 
     std::size_t node_index = k_no_node;
-    const bool is_definition = command.role == CommandRole::opens &&
-                               (command.block == BlockKind::function ||
-                                command.block == BlockKind::macro);
+    const bool is_definition =
+        command.role == CommandRole::opens &&
+        (command.block == BlockKind::function || command.block == BlockKind::macro);
     if (command.role == CommandRole::normal || is_definition) {
       node_index = m_result.nodes.size();
-      CmakeNode& node = open_node(command.role == CommandRole::normal
-                                      ? CmakeNodeKind::normal_command
-                                      : command.block == BlockKind::function
-                                            ? CmakeNodeKind::function_def
-                                            : CmakeNodeKind::macro_def);
+      CmakeNode& node =
+          open_node(command.role == CommandRole::normal    ? CmakeNodeKind::normal_command
+                    : command.block == BlockKind::function ? CmakeNodeKind::function_def
+                                                           : CmakeNodeKind::macro_def);
       node.bytes.begin = start;  // the name and the "(" are on one row
     }
     advance();  // "("

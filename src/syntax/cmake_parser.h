@@ -12,12 +12,12 @@
 namespace quillspan {
 
 enum class CmakeNodeKind : std::uint8_t {
-  function_def,    // function(...) through endfunction(...)
-  macro_def,       // macro(...) through endmacro(...)
-  normal_command,  // any command other than the opening, middle and closing commands of
-                   // function, macro, if, foreach, while and block
-  line_comment,    // "#" to the end of the line, the line break excluded
-  bracket_comment, // "#[[...]]", "#[=[...]=]" and so on
+  function_def,     // function(...) through endfunction(...)
+  macro_def,        // macro(...) through endmacro(...)
+  normal_command,   // any command other than the opening, middle and closing commands of
+                    // function, macro, if, foreach, while and block
+  line_comment,     // "#" to the end of the line, the line break excluded
+  bracket_comment,  // "#[[...]]", "#[=[...]=]" and so on
 };
 
 struct ByteRange {

@@ -36,7 +36,7 @@ using GrammarEntry = const TSLanguage* (*)(void);
 
 // Indexed by Language; CMake has no tree-sitter grammar and goes through our own parser.
 constexpr std::array<GrammarEntry, 9> k_grammars = {
-    tree_sitter_rust,       tree_sitter_python, tree_sitter_cpp,
+    tree_sitter_rust,       tree_sitter_python,     tree_sitter_cpp,
     tree_sitter_javascript, tree_sitter_typescript, tree_sitter_tsx,
     tree_sitter_bash,       tree_sitter_powershell, tree_sitter_yaml,
 };
@@ -47,15 +47,15 @@ struct ExtensionEntry {
 };
 
 constexpr ExtensionEntry k_extensions[] = {
-    {"rs", Language::rust},        {"py", Language::python},      {"c", Language::cpp},
-    {"h", Language::cpp},          {"cc", Language::cpp},         {"hh", Language::cpp},
-    {"cpp", Language::cpp},        {"cxx", Language::cpp},        {"c++", Language::cpp},
-    {"hpp", Language::cpp},        {"hxx", Language::cpp},        {"h++", Language::cpp},
-    {"js", Language::javascript},  {"jsx", Language::javascript}, {"mjs", Language::javascript},
-    {"cjs", Language::javascript}, {"ts", Language::typescript},  {"mts", Language::typescript},
-    {"cts", Language::typescript}, {"tsx", Language::tsx},        {"sh", Language::bash},
-    {"bash", Language::bash},      {"ps1", Language::powershell}, {"psm1", Language::powershell},
-    {"psd1", Language::powershell}, {"yml", Language::yaml},      {"yaml", Language::yaml},
+    {"rs", Language::rust},         {"py", Language::python},      {"c", Language::cpp},
+    {"h", Language::cpp},           {"cc", Language::cpp},         {"hh", Language::cpp},
+    {"cpp", Language::cpp},         {"cxx", Language::cpp},        {"c++", Language::cpp},
+    {"hpp", Language::cpp},         {"hxx", Language::cpp},        {"h++", Language::cpp},
+    {"js", Language::javascript},   {"jsx", Language::javascript}, {"mjs", Language::javascript},
+    {"cjs", Language::javascript},  {"ts", Language::typescript},  {"mts", Language::typescript},
+    {"cts", Language::typescript},  {"tsx", Language::tsx},        {"sh", Language::bash},
+    {"bash", Language::bash},       {"ps1", Language::powershell}, {"psm1", Language::powershell},
+    {"psd1", Language::powershell}, {"yml", Language::yaml},       {"yaml", Language::yaml},
     {"cmake", Language::cmake},
 };
 

@@ -16,9 +16,7 @@ namespace {
 constexpr std::size_t k_label_max_chars = 40;
 constexpr std::string_view k_ellipsis = "\u2026";
 
-bool is_continuation_byte(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 const std::unordered_map<std::string_view, NodeKind>& node_kind_names() {
   static const std::unordered_map<std::string_view, NodeKind> names = {
@@ -128,16 +126,14 @@ void push_item(SyntaxIndex& index, std::string name, LineSpan span, ItemKind kin
 }
 
 void push_definition(SyntaxIndex& index, std::vector<std::string>& scope,
-                     std::string_view separator, std::string name, LineSpan span,
-                     ItemKind kind) {
+                     std::string_view separator, std::string name, LineSpan span, ItemKind kind) {
   std::string qualified;
   for (const std::string& outer : scope) {
     qualified += outer;
     qualified += separator;
   }
   qualified += name;
-  index.items.push_back(
-      CodeItem{std::move(qualified), span.start_line, span.end_line, true, kind});
+  index.items.push_back(CodeItem{std::move(qualified), span.start_line, span.end_line, true, kind});
   scope.push_back(std::move(name));
 }
 
@@ -231,9 +227,8 @@ std::optional<std::string> declarator_name(TSNode node, const Source& source) {
 }
 
 bool in_compound_statement(Ancestors ancestors) {
-  return std::any_of(ancestors.begin(), ancestors.end(), [](const Frame& frame) {
-    return frame.kind == NodeKind::compound_statement;
-  });
+  return std::any_of(ancestors.begin(), ancestors.end(),
+                     [](const Frame& frame) { return frame.kind == NodeKind::compound_statement; });
 }
 
 bool is_function_value_kind(TSNode node) {

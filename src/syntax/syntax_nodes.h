@@ -38,83 +38,83 @@ struct LineSpan {
 };
 
 // The node kinds that some rule or condition looks at, named as the grammars name them.
-#define QUILLSPAN_NODE_KINDS(X) \
-  X(abstract_class_declaration) \
-  X(alias_declaration) \
-  X(ambient_declaration) \
-  X(assignment) \
-  X(attribute_item) \
-  X(block_comment) \
-  X(block_mapping_pair) \
-  X(call) \
-  X(case_statement) \
-  X(class_declaration) \
-  X(class_definition) \
-  X(class_method_definition) \
-  X(class_specifier) \
-  X(class_statement) \
-  X(command) \
-  X(comment) \
-  X(compound_statement) \
-  X(const_item) \
-  X(declaration) \
-  X(declaration_list) \
-  X(decorated_definition) \
-  X(decorator) \
-  X(do_statement) \
-  X(enum_declaration) \
-  X(enum_item) \
-  X(enum_specifier) \
-  X(export_statement) \
-  X(expression_statement) \
-  X(for_statement) \
-  X(foreach_statement) \
-  X(foreign_mod_item) \
-  X(function_declaration) \
-  X(function_definition) \
-  X(function_item) \
-  X(function_statement) \
+#define QUILLSPAN_NODE_KINDS(X)     \
+  X(abstract_class_declaration)     \
+  X(alias_declaration)              \
+  X(ambient_declaration)            \
+  X(assignment)                     \
+  X(attribute_item)                 \
+  X(block_comment)                  \
+  X(block_mapping_pair)             \
+  X(call)                           \
+  X(case_statement)                 \
+  X(class_declaration)              \
+  X(class_definition)               \
+  X(class_method_definition)        \
+  X(class_specifier)                \
+  X(class_statement)                \
+  X(command)                        \
+  X(comment)                        \
+  X(compound_statement)             \
+  X(const_item)                     \
+  X(declaration)                    \
+  X(declaration_list)               \
+  X(decorated_definition)           \
+  X(decorator)                      \
+  X(do_statement)                   \
+  X(enum_declaration)               \
+  X(enum_item)                      \
+  X(enum_specifier)                 \
+  X(export_statement)               \
+  X(expression_statement)           \
+  X(for_statement)                  \
+  X(foreach_statement)              \
+  X(foreign_mod_item)               \
+  X(function_declaration)           \
+  X(function_definition)            \
+  X(function_item)                  \
+  X(function_statement)             \
   X(generator_function_declaration) \
-  X(if_statement) \
-  X(impl_item) \
-  X(inner_attribute_item) \
-  X(interface_declaration) \
-  X(internal_module) \
-  X(lexical_declaration) \
-  X(line_comment) \
-  X(linkage_specification) \
-  X(macro_definition) \
-  X(macro_invocation) \
-  X(match_statement) \
-  X(method_definition) \
-  X(mod_item) \
-  X(module) \
-  X(namespace_definition) \
-  X(pipeline) \
-  X(preproc_def) \
-  X(preproc_function_def) \
-  X(program) \
-  X(redirected_statement) \
-  X(source_file) \
-  X(static_item) \
-  X(statement_list) \
-  X(struct_item) \
-  X(struct_specifier) \
-  X(switch_statement) \
-  X(template_declaration) \
-  X(trait_item) \
-  X(translation_unit) \
-  X(trap_statement) \
-  X(try_statement) \
-  X(type_alias_declaration) \
-  X(type_definition) \
-  X(type_item) \
-  X(union_item) \
-  X(use_declaration) \
-  X(variable_assignment) \
-  X(variable_declaration) \
-  X(variable_declarator) \
-  X(while_statement) \
+  X(if_statement)                   \
+  X(impl_item)                      \
+  X(inner_attribute_item)           \
+  X(interface_declaration)          \
+  X(internal_module)                \
+  X(lexical_declaration)            \
+  X(line_comment)                   \
+  X(linkage_specification)          \
+  X(macro_definition)               \
+  X(macro_invocation)               \
+  X(match_statement)                \
+  X(method_definition)              \
+  X(mod_item)                       \
+  X(module)                         \
+  X(namespace_definition)           \
+  X(pipeline)                       \
+  X(preproc_def)                    \
+  X(preproc_function_def)           \
+  X(program)                        \
+  X(redirected_statement)           \
+  X(source_file)                    \
+  X(static_item)                    \
+  X(statement_list)                 \
+  X(struct_item)                    \
+  X(struct_specifier)               \
+  X(switch_statement)               \
+  X(template_declaration)           \
+  X(trait_item)                     \
+  X(translation_unit)               \
+  X(trap_statement)                 \
+  X(try_statement)                  \
+  X(type_alias_declaration)         \
+  X(type_definition)                \
+  X(type_item)                      \
+  X(union_item)                     \
+  X(use_declaration)                \
+  X(variable_assignment)            \
+  X(variable_declaration)           \
+  X(variable_declarator)            \
+  X(while_statement)                \
   X(with_statement)
 
 // Nodes of any kind outside the list are `other`.
@@ -182,8 +182,7 @@ void push_item(SyntaxIndex& index, std::string name, LineSpan span, ItemKind kin
 // Appends a definition named by the scope stack joined with `separator`, then the separator
 // and `name` (just `name` on an empty stack), and pushes `name` on the stack.
 void push_definition(SyntaxIndex& index, std::vector<std::string>& scope,
-                     std::string_view separator, std::string name, LineSpan span,
-                     ItemKind kind);
+                     std::string_view separator, std::string name, LineSpan span, ItemKind kind);
 
 // The first named child whose kind is `kind`.
 std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind);

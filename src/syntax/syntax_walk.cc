@@ -29,8 +29,7 @@ bool define_by_field(RuleContext& context, TSNode node, const char* field, LineS
                      ItemKind kind) {
   std::optional<std::string> name = field_text(node, field, context.source);
   if (!name) return false;
-  push_definition(context.index, context.scope, context.separator, std::move(*name), span,
-                  kind);
+  push_definition(context.index, context.scope, context.separator, std::move(*name), span, kind);
   return true;
 }
 
@@ -64,8 +63,8 @@ bool apply_rust_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContex
       std::optional<std::string> type = field_text(node, "type", context.source);
       if (!type) return false;
       const LineSpan span = line_span(node);
-      context.index.items.push_back(CodeItem{"impl " + *type, span.start_line, span.end_line,
-                                             true, ItemKind::type_module_or_block});
+      context.index.items.push_back(CodeItem{"impl " + *type, span.start_line, span.end_line, true,
+                                             ItemKind::type_module_or_block});
       context.scope.push_back(std::move(*type));
       return true;
     }
@@ -242,8 +241,7 @@ bool apply_script_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
   }
 }
 
-bool apply_bash_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/,
-                     RuleContext& context) {
+bool apply_bash_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/, RuleContext& context) {
   switch (kind) {
     case NodeKind::function_definition:
       return define_by_field(context, node, "name", line_span(node), ItemKind::function);
@@ -270,8 +268,7 @@ bool apply_bash_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/,
   }
 }
 
-bool apply_powershell_rule(NodeKind kind, TSNode node, Ancestors ancestors,
-                           RuleContext& context) {
+bool apply_powershell_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContext& context) {
   switch (kind) {
     case NodeKind::function_statement:
       return define_by_child(context, node, "function_name", ItemKind::function);
@@ -302,12 +299,10 @@ bool apply_powershell_rule(NodeKind kind, TSNode node, Ancestors ancestors,
   }
 }
 
-bool apply_yaml_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/,
-                     RuleContext& context) {
+bool apply_yaml_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/, RuleContext& context) {
   switch (kind) {
     case NodeKind::block_mapping_pair:
-      return define_by_field(context, node, "key", line_span(node),
-                             ItemKind::type_module_or_block);
+      return define_by_field(context, node, "key", line_span(node), ItemKind::type_module_or_block);
     case NodeKind::comment:
       mark_comment_lines(line_span(node), context.index);
       return false;
@@ -401,14 +396,12 @@ void walk_cmake_nodes(const CmakeParse& parse, const Source& source,
       case CmakeNodeKind::function_def:
       case CmakeNodeKind::macro_def:
         if (std::optional<std::string> name = cmake_definition_name(node, source)) {
-          push_definition(index, scope, k_separator, std::move(*name), span,
-                          ItemKind::function);
+          push_definition(index, scope, k_separator, std::move(*name), span, ItemKind::function);
           open_scopes.push_back(node.subtree_end);
         }
         break;
       case CmakeNodeKind::normal_command:
-        push_item(index,
-                  statement_label(source_slice(source, node.bytes.begin, node.bytes.end)),
+        push_item(index, statement_label(source_slice(source, node.bytes.begin, node.bytes.end)),
                   span, ItemKind::statement);
         break;
       case CmakeNodeKind::line_comment:

@@ -1,6 +1,8 @@
 // Our CMake parser as the syntax index sees it: the three argument forms and comments
 // inside and between commands, block commands that record nothing, definition names as
 // written, the syntax errors it flags, and what it still yields from a broken file.
+#include "syntax/cmake_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "index_text.h"
-#include "syntax/cmake_parser.h"
 #include "syntax/syntax_index.h"
 
 namespace quillspan {
@@ -93,7 +94,10 @@ TEST(CmakeParser, FlagsSyntaxErrors) {
   const Case cases[] = {
       {"well formed", "if(A)\n  f(x)\nelseif(B)\nelse()\nendif()\n", false},
       {"space before the parenthesis", "f (x)\nf\t(y)\n", false},
-      {"byte order mark", "\xEF\xBB\xBF" "f(x)\n", false},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "f(x)\n",
+       false},
       {"missing closing parenthesis", "f(x\n", true},
       {"unbalanced nested parenthesis", "f((x)\n", true},
       {"stray closing parenthesis", "f(x))\n", true},

@@ -1,6 +1,8 @@
 // The syntax index around the language rules: grammar choice by path, line counting and
 // blank lines, syntax errors and the placement variant, statement labels, texts that are
 // not valid UTF-8, and trees nested far deeper than a recursive walk could follow.
+#include "syntax/syntax_index.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "index_text.h"
-#include "syntax/syntax_index.h"
 #include "syntax/syntax_nodes.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -195,11 +196,13 @@ TEST(StatementLabel, FirstLineTrimmedAndCutAfterFortyCharacters) {
 TEST(StatementLabel, LabelsItemsInAnIndex) {
   std::string accents;
   for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
-  const std::string cut = accents.substr(0, 2 * 33);
+  const std::string cut = accents.substr(0, std::size_t{2} * 33);
   EXPECT_EQ(indexed("print('" + accents + "')\nprint('short')\n", Language::python),
             "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
-            "item statement 1-1 print('" + cut + "\u2026\n"
-            "item statement 2-2 print('short')\n");
+            "item statement 1-1 print('" +
+                cut +
+                "\u2026\n"
+                "item statement 2-2 print('short')\n");
 }
 
 // A node whose text is not valid UTF-8 gets the empty name; the rest of the file is named
@@ -239,8 +242,8 @@ void run_on_small_stack(Body body) {
 
 TEST(SyntaxIndexDepth, DeeplyNestedTreesAreWalkedWithoutRecursion) {
   constexpr std::size_t k_depth = 20000;
-  const std::string javascript = "function outer() {\n" + std::string(k_depth, '{') +
-                                 "inner();" + std::string(k_depth, '}') + "\n}\n";
+  const std::string javascript = "function outer() {\n" + std::string(k_depth, '{') + "inner();" +
+                                 std::string(k_depth, '}') + "\n}\n";
   std::string cmake = "function(deep)\n";
   for (std::size_t i = 0; i < k_depth; ++i) cmake += "if(A)\n";
   cmake += "message(" + std::string(k_depth, '(') + "x" + std::string(k_depth, ')') + ")\n";
@@ -260,9 +263,9 @@ TEST(SyntaxIndexDepth, DeeplyNestedTreesAreWalkedWithoutRecursion) {
   const std::string last_line = std::to_string(2 * k_depth + 3);
   EXPECT_EQ(cmake_index,
             "first code line: 1\nblank lines:\ncomment lines:\nhas error: no\n"
-            "def function 1-" + last_line + " deep\n" +
-            "item statement " + std::to_string(k_depth + 2) + "-" + std::to_string(k_depth + 2) +
-            " message" + std::string(33, '(') + "\u2026\n");
+            "def function 1-" +
+                last_line + " deep\n" + "item statement " + std::to_string(k_depth + 2) + "-" +
+                std::to_string(k_depth + 2) + " message" + std::string(33, '(') + "\u2026\n");
 }
 
 }  // namespace
