@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "output/quality_prompt.h"
 #include "util/utf8.h"
 
 namespace quillspan {
@@ -179,6 +180,14 @@ std::vector<Finding> check_requirement_quality(const Manifest& manifest) {
     return a.criterion < b.criterion;
   });
   return findings;
+}
+
+AgentReviewResult run_lint(const Manifest& manifest) {
+  AgentReviewResult result;
+  result.findings = check_requirement_quality(manifest);
+  result.agent_prompt = build_quality_review_prompt(manifest);
+  result.queued = manifest.requirements.size();
+  return result;
 }
 
 }  // namespace quillspan
