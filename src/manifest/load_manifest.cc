@@ -47,7 +47,8 @@ Result<Manifest> load_manifest(const std::string& dir) {
   Result<std::string> text = read_whole_file(std::filesystem::path(dir) / "quillspan.toml");
   if (!text) return unexpected("manifest_error: cannot read quillspan.toml (" + text.error() + ")");
   if (!utf8::is_valid(text.value())) {
-    return unexpected("manifest_error: cannot read quillspan.toml (stream did not contain valid UTF-8)");
+    return unexpected(
+        "manifest_error: cannot read quillspan.toml (stream did not contain valid UTF-8)");
   }
 
   // Parse: TOML onto the raw records.

@@ -30,8 +30,8 @@ std::optional<ReaderError> read_keyed(const toml::Entry& entry, Read read, Targe
 // gives the invalid-length error with the number of elements it has.
 template <typename Target, typename Read>
 std::optional<ReaderError> read_positional(const std::vector<toml::Value>& elements,
-                                           std::size_t index, std::string_view expecting,
-                                           Read read, Target& target) {
+                                           std::size_t index, std::string_view expecting, Read read,
+                                           Target& target) {
   if (index >= elements.size()) return invalid_length_error(elements.size(), expecting);
   auto result = read(elements[index]);
   if (!result) return std::move(result).error();
@@ -221,7 +221,8 @@ ReadResult<std::vector<Record>> read_record_list(const toml::Value& value) {
 ReadResult<RawScan> RecordInfo<RawScan>::read_seq(const std::vector<toml::Value>& elements) {
   const std::string expecting = describe_raw_record<RawScan>(true);
   RawScan scan;
-  std::optional<ReaderError> error = read_positional(elements, 0, expecting, read_text_list_value, scan.roots);
+  std::optional<ReaderError> error =
+      read_positional(elements, 0, expecting, read_text_list_value, scan.roots);
   if (!error) error = read_positional(elements, 1, expecting, read_text_list_value, scan.exclude);
   if (!error) error = read_positional(elements, 2, expecting, read_text_map_value, scan.extensions);
   if (!error) error = read_positional(elements, 3, expecting, read_text_value, scan.git);
@@ -238,17 +239,20 @@ ReadResult<RawPolicy> RecordInfo<RawPolicy>::read_seq(const std::vector<toml::Va
   return policy;
 }
 
-ReadResult<RawPlacement> RecordInfo<RawPlacement>::read_seq(const std::vector<toml::Value>& elements) {
+ReadResult<RawPlacement> RecordInfo<RawPlacement>::read_seq(
+    const std::vector<toml::Value>& elements) {
   const std::string expecting = describe_raw_record<RawPlacement>(true);
   RawPlacement placement;
   std::optional<ReaderError> error =
       read_positional(elements, 0, expecting, read_text_value, placement.enforce);
-  if (!error) error = read_positional(elements, 1, expecting, read_text_value, placement.module_banner);
+  if (!error)
+    error = read_positional(elements, 1, expecting, read_text_value, placement.module_banner);
   if (error) return fail<RawPlacement>(std::move(*error));
   return placement;
 }
 
-ReadResult<RawRequirement> RecordInfo<RawRequirement>::read_seq(const std::vector<toml::Value>& elements) {
+ReadResult<RawRequirement> RecordInfo<RawRequirement>::read_seq(
+    const std::vector<toml::Value>& elements) {
   const std::string expecting = describe_raw_record<RawRequirement>(true);
   RawRequirement requirement;
   std::optional<ReaderError> error =
@@ -256,10 +260,11 @@ ReadResult<RawRequirement> RecordInfo<RawRequirement>::read_seq(const std::vecto
   if (!error) error = read_positional(elements, 1, expecting, read_text_value, requirement.title);
   if (!error) error = read_positional(elements, 2, expecting, read_text_value, requirement.type);
   if (!error) {
-    error = read_positional(elements, 3, expecting, read_text_list_value,
-                            requirement.required_stages);
+    error =
+        read_positional(elements, 3, expecting, read_text_list_value, requirement.required_stages);
   }
-  if (!error) error = read_positional(elements, 4, expecting, read_text_value, requirement.priority);
+  if (!error)
+    error = read_positional(elements, 4, expecting, read_text_value, requirement.priority);
   if (error) return fail<RawRequirement>(std::move(*error));
   return requirement;
 }
@@ -276,7 +281,8 @@ ReadResult<RawStageDef> RecordInfo<RawStageDef>::read_seq(
 ReadResult<RawGroup> RecordInfo<RawGroup>::read_seq(const std::vector<toml::Value>& elements) {
   const std::string expecting = describe_raw_record<RawGroup>(true);
   RawGroup group;
-  std::optional<ReaderError> error = read_positional(elements, 0, expecting, read_text_value, group.name);
+  std::optional<ReaderError> error =
+      read_positional(elements, 0, expecting, read_text_value, group.name);
   if (!error) {
     error = read_positional(elements, 1, expecting, read_text_list_value, group.requirements);
   }
@@ -338,8 +344,7 @@ template ReadResult<RawPlacement> read_raw_record_seq<RawPlacement>(
 template ReadResult<RawRequirement> read_raw_record_seq<RawRequirement>(
     const std::vector<toml::Value>&);
 template ReadResult<RawTypeDef> read_raw_record_seq<RawTypeDef>(const std::vector<toml::Value>&);
-template ReadResult<RawStageDef> read_raw_record_seq<RawStageDef>(
-    const std::vector<toml::Value>&);
+template ReadResult<RawStageDef> read_raw_record_seq<RawStageDef>(const std::vector<toml::Value>&);
 template ReadResult<RawGroup> read_raw_record_seq<RawGroup>(const std::vector<toml::Value>&);
 template ReadResult<RawSignoff> read_raw_record_seq<RawSignoff>(const std::vector<toml::Value>&);
 
@@ -364,7 +369,8 @@ ReadResult<TextMap> read_text_map_value(const toml::Value& value) {
     TextMap map;
     for (const toml::Entry& entry : value.as_table().entries) {
       std::string text;
-      if (auto error = read_keyed(entry, read_text_value, text)) return fail<TextMap>(std::move(*error));
+      if (auto error = read_keyed(entry, read_text_value, text))
+        return fail<TextMap>(std::move(*error));
       map.insert_or_assign(entry.key, std::move(text));
     }
     return map;
@@ -376,9 +382,8 @@ ReadResult<TextMap> read_text_map_value(const toml::Value& value) {
 }
 
 std::size_t identify_raw_manifest_key(std::string_view key) {
-  static constexpr std::string_view k_keys[] = {"scan",     "policy", "requirements",
-                                                "types",    "stages", "signoffs",
-                                                "groups",   "placement"};
+  static constexpr std::string_view k_keys[] = {"scan",   "policy",   "requirements", "types",
+                                                "stages", "signoffs", "groups",       "placement"};
   for (std::size_t i = 0; i < std::size(k_keys); ++i) {
     if (key == k_keys[i]) return i;
   }
@@ -390,17 +395,32 @@ ReadResult<RawManifest> read_raw_manifest_map(const toml::Table& table) {
   for (const toml::Entry& entry : table.entries) {
     std::optional<ReaderError> error;
     switch (identify_raw_manifest_key(entry.key)) {
-      case 0: error = read_keyed(entry, read_present_record<RawScan>, manifest.scan); break;
-      case 1: error = read_keyed(entry, read_present_record<RawPolicy>, manifest.policy); break;
-      case 2: error = read_keyed(entry, read_raw_requirement_list, manifest.requirements); break;
-      case 3: error = read_keyed(entry, read_def_map_value<RawTypeDef>, manifest.types); break;
-      case 4: error = read_keyed(entry, read_def_map_value<RawStageDef>, manifest.stages); break;
-      case 5: error = read_keyed(entry, read_raw_signoff_list, manifest.signoffs); break;
-      case 6: error = read_keyed(entry, read_raw_group_list, manifest.groups); break;
+      case 0:
+        error = read_keyed(entry, read_present_record<RawScan>, manifest.scan);
+        break;
+      case 1:
+        error = read_keyed(entry, read_present_record<RawPolicy>, manifest.policy);
+        break;
+      case 2:
+        error = read_keyed(entry, read_raw_requirement_list, manifest.requirements);
+        break;
+      case 3:
+        error = read_keyed(entry, read_def_map_value<RawTypeDef>, manifest.types);
+        break;
+      case 4:
+        error = read_keyed(entry, read_def_map_value<RawStageDef>, manifest.stages);
+        break;
+      case 5:
+        error = read_keyed(entry, read_raw_signoff_list, manifest.signoffs);
+        break;
+      case 6:
+        error = read_keyed(entry, read_raw_group_list, manifest.groups);
+        break;
       case 7:
         error = read_keyed(entry, read_present_record<RawPlacement>, manifest.placement);
         break;
-      default: break;  // a key outside the schema: skipped unread
+      default:
+        break;  // a key outside the schema: skipped unread
     }
     if (error) return fail<RawManifest>(std::move(*error));
   }

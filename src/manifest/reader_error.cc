@@ -80,9 +80,8 @@ TextPosition locate_in_text(std::string_view text, std::size_t offset) {
   const std::size_t feed = index == 0 ? std::string_view::npos : text.rfind('\n', index - 1);
   const std::size_t line_start = feed == std::string_view::npos ? 0 : feed + 1;
   const std::size_t line =
-      1 + static_cast<std::size_t>(std::count(text.begin(),
-                                              text.begin() + static_cast<std::ptrdiff_t>(line_start),
-                                              '\n'));
+      1 + static_cast<std::size_t>(std::count(
+              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
   const std::string_view upto = text.substr(line_start, index - line_start + 1);
   const std::size_t column =
       utf8::is_valid(upto) ? utf8::count_chars(upto) : index - line_start + 1;
@@ -94,9 +93,8 @@ std::string render_reader_report(const ReaderError& error, std::optional<std::st
   if (error.span && text) {
     const TextPosition at = locate_in_text(*text, error.span->begin);
     const std::string_view source_line = nth_line(*text, at.line);
-    const std::size_t range = error.span->end > error.span->begin
-                                  ? error.span->end - error.span->begin
-                                  : 0;
+    const std::size_t range =
+        error.span->end > error.span->begin ? error.span->end - error.span->begin : 0;
     // Marks stop at the end of the line; when the line has nothing left, one mark still shows.
     const std::size_t room =
         source_line.size() + 1 > at.column ? source_line.size() + 1 - at.column : 0;
@@ -132,12 +130,24 @@ std::string quote_text(std::string_view text) {
     const utf8::Decoded decoded = utf8::decode_at(text, pos);
     const char32_t c = decoded.code_point;
     switch (c) {
-      case U'\0': out += "\\0"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\\': out += "\\\\"; break;
-      case U'"': out += "\\\""; break;
+      case U'\0':
+        out += "\\0";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'"':
+        out += "\\\"";
+        break;
       default:
         if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) ||
             is_non_printing(c)) {

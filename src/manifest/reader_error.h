@@ -17,8 +17,8 @@ namespace quillspan {
 // A failure of the TOML reader or of a record reader.
 struct ReaderError {
   std::string message;
-  std::optional<toml::Span> span;      // byte range in the manifest text, when known
-  std::vector<std::string> key_path;   // outermost key first
+  std::optional<toml::Span> span;     // byte range in the manifest text, when known
+  std::vector<std::string> key_path;  // outermost key first
 
   friend bool operator==(const ReaderError&, const ReaderError&) = default;
 };

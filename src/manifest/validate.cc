@@ -30,11 +30,8 @@ struct FamilyName {
 
 // The comment families a custom extension may borrow, in the order messages list them.
 constexpr FamilyName k_families[] = {
-    {"c_like", FileKind::c_cpp},
-    {"hash", FileKind::shell},
-    {"python", FileKind::python},
-    {"markdown", FileKind::markdown},
-    {"tla", FileKind::tla},
+    {"c_like", FileKind::c_cpp},      {"hash", FileKind::shell}, {"python", FileKind::python},
+    {"markdown", FileKind::markdown}, {"tla", FileKind::tla},
 };
 
 bool is_name(std::string_view text, char first_lo, char first_hi) {
@@ -80,8 +77,8 @@ Result<std::vector<StageDef>> validate_custom_stages(std::map<std::string, RawSt
       return unexpected(message("custom stage '" + name + "' collides with a built-in stage"));
     }
     if (!is_lower_name(name)) {
-      return unexpected(message("invalid custom stage name '" + name +
-                                "' (expected [a-z][a-z0-9_-]*)"));
+      return unexpected(
+          message("invalid custom stage name '" + name + "' (expected [a-z][a-z0-9_-]*)"));
     }
     stages.push_back(StageDef{name, std::move(def.description)});
   }
@@ -92,8 +89,8 @@ Result<std::vector<TypeDef>> validate_types(std::map<std::string, RawTypeDef> ra
   std::vector<TypeDef> types;
   for (auto& [name, def] : raw) {
     if (!is_upper_name(name)) {
-      return unexpected(message("invalid requirement type '" + name +
-                                "' (expected [A-Z][A-Z0-9_-]*)"));
+      return unexpected(
+          message("invalid requirement type '" + name + "' (expected [A-Z][A-Z0-9_-]*)"));
     }
     types.push_back(TypeDef{name, std::move(def.description)});
   }
@@ -145,9 +142,8 @@ Result<std::vector<Requirement>> validate_requirements(std::vector<RawRequiremen
     }
     Requirement requirement;
     if (entry.required_stages) {
-      Result<void> stages = check_stage_list(*entry.required_stages,
-                                             "requirements[" + entry.id + "].required_stages",
-                                             known);
+      Result<void> stages = check_stage_list(
+          *entry.required_stages, "requirements[" + entry.id + "].required_stages", known);
       if (!stages) return unexpected(std::move(stages).error());
       requirement.required_stages = std::move(*entry.required_stages);
     } else {
@@ -184,9 +180,12 @@ std::unordered_set<std::string_view> declared_ids(const std::vector<Requirement>
 
 std::string_view priority_name(Priority priority) {
   switch (priority) {
-    case Priority::could: return "could";
-    case Priority::should: return "should";
-    case Priority::must: return "must";
+    case Priority::could:
+      return "could";
+    case Priority::should:
+      return "should";
+    case Priority::must:
+      return "must";
   }
   invariant_failure("unknown priority");
 }
@@ -235,8 +234,8 @@ Result<void> check_requirement_type(std::string_view type, const std::vector<Typ
                                     std::string_view requirement_id) {
   const std::string where = "' in requirements[" + std::string(requirement_id) + "]";
   if (!is_upper_name(type)) {
-    return unexpected(message("invalid type '" + std::string(type) + where +
-                              " (expected [A-Z][A-Z0-9_-]*)"));
+    return unexpected(
+        message("invalid type '" + std::string(type) + where + " (expected [A-Z][A-Z0-9_-]*)"));
   }
   if (types.empty()) return {};
   for (const TypeDef& def : types) {
@@ -253,16 +252,16 @@ Result<std::vector<Group>> validate_groups(std::vector<RawGroup> raw,
   groups.reserve(raw.size());
   for (RawGroup& entry : raw) {
     if (!is_lower_name(entry.name)) {
-      return unexpected(message("invalid group name '" + entry.name +
-                                "' (expected [a-z][a-z0-9_-]*)"));
+      return unexpected(
+          message("invalid group name '" + entry.name + "' (expected [a-z][a-z0-9_-]*)"));
     }
     if (!names.insert(entry.name).second) {
       return unexpected(message("duplicate group name '" + entry.name + "'"));
     }
     for (const std::string& id : entry.requirements) {
       if (ids.count(id) == 0) {
-        return unexpected(message("group '" + entry.name + "' references undeclared requirement '" +
-                                  id + "'"));
+        return unexpected(
+            message("group '" + entry.name + "' references undeclared requirement '" + id + "'"));
       }
     }
     groups.push_back(Group{std::move(entry.name), std::move(entry.requirements)});
@@ -280,8 +279,8 @@ Result<std::vector<Signoff>> validate_signoffs(std::vector<RawSignoff> raw,
     RawSignoff& entry = raw[i];
     const std::string at = "signoffs[" + std::to_string(i) + "]";
     if (ids.count(entry.requirement) == 0) {
-      return unexpected(message(at + " references undeclared requirement '" + entry.requirement +
-                                "'"));
+      return unexpected(
+          message(at + " references undeclared requirement '" + entry.requirement + "'"));
     }
     if (known.count(entry.stage) == 0) {
       return unexpected(message(at + " uses invalid stage '" + entry.stage + "'"));
@@ -302,8 +301,8 @@ Result<std::map<std::string, FileKind>> validate_scan_extensions(
       return unexpected(message("scan extension '" + key + "' must start with '.' (like \".kt\")"));
     }
     if (key.size() == 1 || key.find('.', 1) != std::string::npos) {
-      return unexpected(message("scan extension '" + key +
-                                "' must name a single extension (like \".kt\")"));
+      return unexpected(
+          message("scan extension '" + key + "' must name a single extension (like \".kt\")"));
     }
     std::string name = key.substr(1);
     for (char& c : name) {
@@ -336,8 +335,8 @@ Result<std::map<std::string, FileKind>> validate_scan_extensions(
 Result<GitStrategy> parse_git_strategy(std::optional<std::string> raw) {
   if (!raw || *raw == "auto") return GitStrategy::auto_;
   if (*raw == "off") return GitStrategy::off;
-  return unexpected(message("scan git '" + *raw +
-                            "' is not a valid strategy (expected auto or off)"));
+  return unexpected(
+      message("scan git '" + *raw + "' is not a valid strategy (expected auto or off)"));
 }
 
 Result<PlacementSettings> parse_placement_settings(std::optional<RawPlacement> raw) {
@@ -412,8 +411,8 @@ Result<Manifest> validate_raw_manifest(RawManifest raw, const std::string& dir) 
   // The policy's stage list is the default of every requirement without its own.
   std::vector<std::string> default_stages{"doc", "impl", "unit"};
   if (raw.policy && raw.policy->required_stages) {
-    Result<void> policy = check_stage_list(*raw.policy->required_stages,
-                                           "policy.required_stages", known);
+    Result<void> policy =
+        check_stage_list(*raw.policy->required_stages, "policy.required_stages", known);
     if (!policy) return unexpected(std::move(policy).error());
     default_stages = std::move(*raw.policy->required_stages);
   }
@@ -428,7 +427,8 @@ Result<Manifest> validate_raw_manifest(RawManifest raw, const std::string& dir) 
   // always reported the same way.
   const Result<std::filesystem::path, int> repo_root = canonical_path(dir);
   if (!repo_root) {
-    return unexpected(message("cannot resolve repo root (" + os_error_text(repo_root.error()) + ")"));
+    return unexpected(
+        message("cannot resolve repo root (" + os_error_text(repo_root.error()) + ")"));
   }
   Result<std::vector<std::string>> valid_roots =
       validate_roots(std::move(roots), dir, repo_root.value());

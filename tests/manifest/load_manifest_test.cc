@@ -80,7 +80,8 @@ TEST_F(LoadManifest, EmptyFileLoadsWithDefaults) {
   EXPECT_EQ(manifest.placement.enforce, PlacementEnforce::on);
   EXPECT_EQ(manifest.placement.module_banner, ModuleBannerPolicy::reject);
   // Empty [scan] and [policy] tables are the same as absent ones.
-  const Manifest empty_tables = load_ok("[scan]\n[policy]\n[placement]\n[[requirements]]\nid = 'R'\n");
+  const Manifest empty_tables =
+      load_ok("[scan]\n[policy]\n[placement]\n[[requirements]]\nid = 'R'\n");
   EXPECT_EQ(empty_tables.roots, (std::vector<std::string>{"."}));
   EXPECT_EQ(empty_tables.requirements[0].required_stages,
             (std::vector<std::string>{"doc", "impl", "unit"}));
@@ -142,8 +143,7 @@ TEST_F(LoadManifest, FullManifestKeepsWhatWasWritten) {
   EXPECT_EQ(a.required_stages, (std::vector<std::string>{"doc", "doc"}));
   EXPECT_EQ(manifest.requirements[1].id, "");
   EXPECT_EQ(manifest.requirements[1].priority, Priority::must);
-  EXPECT_EQ(manifest.requirements[1].required_stages,
-            (std::vector<std::string>{"doc", "review"}));
+  EXPECT_EQ(manifest.requirements[1].required_stages, (std::vector<std::string>{"doc", "review"}));
   EXPECT_FALSE(manifest.requirements[1].title);
   EXPECT_TRUE(manifest.requirements[2].required_stages.empty());
   ASSERT_EQ(manifest.signoffs.size(), 1u);
@@ -166,8 +166,7 @@ TEST_F(LoadManifest, ValidationMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"custom stage breaking the rule sorts before a collision",
-       "[stages.doc]\n[stages.Zeta]\n",
+      {"custom stage breaking the rule sorts before a collision", "[stages.doc]\n[stages.Zeta]\n",
        "manifest_error: invalid custom stage name 'Zeta' (expected [a-z][a-z0-9_-]*)"},
       {"custom stage named like a built-in", "[stages.doc]\n",
        "manifest_error: custom stage 'doc' collides with a built-in stage"},
@@ -181,7 +180,8 @@ TEST_F(LoadManifest, ValidationMessages) {
        "manifest_error: scan root '..' escapes the repository root"},
       {"root missing", "scan.roots = ['missing']\n",
        "manifest_error: scan root 'missing' is unreadable or does not exist"},
-      {"root absolute", "scan.roots = ['/']\n", "manifest_error: scan root '/' must not be absolute"},
+      {"root absolute", "scan.roots = ['/']\n",
+       "manifest_error: scan root '/' must not be absolute"},
       {"exclude absolute", "scan.exclude = ['/target']\n",
        "manifest_error: scan exclude '/target' must not be absolute"},
       {"exclude a**", "scan.exclude = ['ok/**', 'a**']\n",
@@ -198,7 +198,8 @@ TEST_F(LoadManifest, ValidationMessages) {
        "manifest_error: scan extension '$__datetime' must start with '.' (like \".kt\")"},
       {"extension colliding", "scan.extensions = { '.RS' = 'c_like' }\n",
        "manifest_error: scan extension '.RS' collides with a built-in extension"},
-      {"extension repeated in another case", "scan.extensions = { '.kt' = 'hash', '.KT' = 'c_like' }\n",
+      {"extension repeated in another case",
+       "scan.extensions = { '.kt' = 'hash', '.KT' = 'c_like' }\n",
        "manifest_error: scan extension '.kt' is declared more than once (extensions are "
        "case-insensitive)"},
       {"git strategy", "scan.git = 'Auto'\n",
@@ -239,14 +240,14 @@ TEST_F(LoadManifest, ValidationMessages) {
       {"group name", "[[groups]]\nname = 'Core'\nrequirements = []\n",
        "manifest_error: invalid group name 'Core' (expected [a-z][a-z0-9_-]*)"},
       {"group twice",
-       "[[groups]]\nname = 'core'\nrequirements = []\n[[groups]]\nname = 'core'\nrequirements = []\n",
+       "[[groups]]\nname = 'core'\nrequirements = []\n[[groups]]\nname = 'core'\nrequirements = "
+       "[]\n",
        "manifest_error: duplicate group name 'core'"},
       {"group member undeclared", "[[groups]]\nname = 'core'\nrequirements = ['REQ-Z']\n",
        "manifest_error: group 'core' references undeclared requirement 'REQ-Z'"},
       {"placement enforce first", "[placement]\nenforce = 'ON'\nmodule_banner = 'allow'\n",
        "manifest_error: placement enforce 'ON' is not a valid setting (expected on or off)"},
-      {"placement module banner",
-       "[placement]\nenforce = 'off'\nmodule_banner = 'allow'\n",
+      {"placement module banner", "[placement]\nenforce = 'off'\nmodule_banner = 'allow'\n",
        "manifest_error: placement module_banner 'allow' is not a valid setting (expected reject or "
        "accept)"},
   };
@@ -269,8 +270,7 @@ TEST_F(LoadManifest, ChecksRunInAFixedOrderWhateverTheFileOrder) {
       {"policy.required_stages = ['bogus']", "invalid stage 'bogus' in policy.required_stages"},
       {"scan.roots = ['..']", "scan root '..' escapes the repository root"},
       {"scan.exclude = ['***']", "scan exclude '***' is not a valid glob pattern"},
-      {"scan.extensions.kt = 'c_like'",
-       "scan extension 'kt' must start with '.' (like \".kt\")"},
+      {"scan.extensions.kt = 'c_like'", "scan extension 'kt' must start with '.' (like \".kt\")"},
       {"scan.git = ''", "scan git '' is not a valid strategy (expected auto or off)"},
       {"requirements = [{ id = 'REQ-A', priority = 'high' }]",
        "invalid priority 'high' in requirements[REQ-A] (expected must, should, or could)"},
@@ -335,8 +335,9 @@ TEST_F(LoadManifest, ScanRootsResolveInsideTheRepository) {
   std::ofstream(m_dir / "src" / "file.rs") << "";
 
   EXPECT_EQ(load_ok("scan.roots = []\n").roots, std::vector<std::string>{});
-  EXPECT_EQ(load_ok("scan.roots = ['.', 'src/..', 'in-link', 'src/lib/../lib', 'src/file.rs']\n").roots,
-            (std::vector<std::string>{".", "src/..", "in-link", "src/lib/../lib", "src/file.rs"}));
+  EXPECT_EQ(
+      load_ok("scan.roots = ['.', 'src/..', 'in-link', 'src/lib/../lib', 'src/file.rs']\n").roots,
+      (std::vector<std::string>{".", "src/..", "in-link", "src/lib/../lib", "src/file.rs"}));
   EXPECT_EQ(load_error("scan.roots = ['out-link']\n"),
             "manifest_error: scan root 'out-link' escapes the repository root");
   EXPECT_EQ(load_error("scan.roots = ['dangling']\n"),

@@ -132,8 +132,7 @@ TEST(RawManifestReader, EquivalentFormsGiveTheSameRecords) {
       {"inline array of requirements",
        "requirements = [ { id = 'REQ-A' }, { id = 'REQ-B', title = 'Two' } ]\n",
        "[[requirements]]\nid = 'REQ-A'\n[[requirements]]\nid = 'REQ-B'\ntitle = 'Two'\n"},
-      {"types as header, inline and nested inline",
-       "[types.FEATURE]\ndescription = 'Feature'\n",
+      {"types as header, inline and nested inline", "[types.FEATURE]\ndescription = 'Feature'\n",
        "types = { FEATURE = { description = 'Feature' } }\n"},
       {"types as a [types] table", "[types]\nFEATURE = { description = 'Feature' }\n",
        "[types.FEATURE]\ndescription = 'Feature'\n"},
@@ -152,7 +151,8 @@ TEST(RawManifestReader, EquivalentFormsGiveTheSameRecords) {
        "[types.FEATURE]\ndescription = 'Visible behaviour'\n"},
       {"stage by position", "stages = { review = ['Review'] }\n",
        "[stages.review]\ndescription = 'Review'\n"},
-      {"requirement by position", "requirements = [['REQ-A', 'Login', 'FEATURE', ['impl'], 'must']]\n",
+      {"requirement by position",
+       "requirements = [['REQ-A', 'Login', 'FEATURE', ['impl'], 'must']]\n",
        "[[requirements]]\nid = 'REQ-A'\ntitle = 'Login'\ntype = 'FEATURE'\n"
        "required_stages = ['impl']\npriority = 'must'\n"},
       {"group by position", "groups = [['core', ['REQ-A']]]\n",
@@ -222,17 +222,14 @@ TEST(RawManifestReader, MissingRequiredKeysPointAtTheTableThatLacksThem) {
       {"inline requirement without id", "requirements = [ { title = 'x' } ]\n",
        "missing field `id`", 1, 18},
       {"group with neither key", "x = 1\n[[groups]]\n", "missing field `name`", 2, 1},
-      {"group with only a name", "[[groups]]\nname = 'core'\n", "missing field `requirements`",
-       1, 1},
-      {"signoff with only a url", "[[signoffs]]\nurl = 'u'\n", "missing field `requirement`", 1,
+      {"group with only a name", "[[groups]]\nname = 'core'\n", "missing field `requirements`", 1,
        1},
+      {"signoff with only a url", "[[signoffs]]\nurl = 'u'\n", "missing field `requirement`", 1, 1},
       {"signoff without a url", "[[signoffs]]\nrequirement = 'R'\nstage = 'doc'\n",
        "missing field `url`", 1, 1},
-      {"datetime for a requirement", "requirements = [2024-01-01]\n", "missing field `id`", 1,
-       17},
+      {"datetime for a requirement", "requirements = [2024-01-01]\n", "missing field `id`", 1, 17},
       {"datetime for a group", "groups = [2024-01-01]\n", "missing field `name`", 1, 11},
-      {"datetime for a signoff", "signoffs = [2024-01-01]\n", "missing field `requirement`", 1,
-       13},
+      {"datetime for a signoff", "signoffs = [2024-01-01]\n", "missing field `requirement`", 1, 13},
   });
 }
 
@@ -270,8 +267,8 @@ TEST(RawManifestReader, PositionalFormsReportLengthAndElementErrors) {
       {"array of tables for scan", "[[scan]]\n", "invalid type: map, expected a sequence", 1, 1},
       {"array of tables for policy", "[[policy]]\n", "invalid type: map, expected a sequence", 1,
        1},
-      {"array of tables for a type", "[[types.FEATURE]]\n",
-       "invalid type: map, expected a string", 1, 1},
+      {"array of tables for a type", "[[types.FEATURE]]\n", "invalid type: map, expected a string",
+       1, 1},
   });
 }
 
@@ -312,10 +309,10 @@ TEST(RawManifestReader, ValuesOfTheWrongKindForAField) {
        "invalid type: boolean `true`, expected a string", 2, 17},
       {"datetime for a text", "[[requirements]]\nid = 'A'\ntitle = 1979-05-27\n",
        "invalid type: map, expected a string", 3, 9},
-      {"datetime for a list", "[scan]\nroots = 1979-05-27\n", "invalid type: map, expected a sequence",
-       2, 9},
-      {"table for a list", "[scan]\nroots = { a = 'b' }\n", "invalid type: map, expected a sequence",
-       2, 9},
+      {"datetime for a list", "[scan]\nroots = 1979-05-27\n",
+       "invalid type: map, expected a sequence", 2, 9},
+      {"table for a list", "[scan]\nroots = { a = 'b' }\n",
+       "invalid type: map, expected a sequence", 2, 9},
       {"element of a list", "[policy]\nrequired_stages = ['doc', 3]\n",
        "invalid type: integer `3`, expected a string", 2, 27},
       {"string for the requirements list", "requirements = 'REQ-A'\n",
@@ -346,7 +343,8 @@ TEST(RawManifestReader, TheFirstErrorInDocumentOrderWins) {
        "[[requirements]]\ntitle = 'no id'\n[scan]\nroots = 1\n", "missing field `id`", 1, 1},
       {"the first bad key of a record", "[[requirements]]\ntitle = 1\nid = 2\n",
        "invalid type: integer `1`, expected a string", 2, 9},
-      {"the first bad element of a list", "[[groups]]\nname = 'a'\nrequirements = ['x']\n"
+      {"the first bad element of a list",
+       "[[groups]]\nname = 'a'\nrequirements = ['x']\n"
        "[[groups]]\nname = 1\n[[groups]]\n",
        "invalid type: integer `1`, expected a string", 5, 8},
   });
@@ -374,8 +372,8 @@ TEST(RawManifestReader, KeyPathsNameKeysOnly) {
 
 TEST(RawManifestReader, IdentifiesTopLevelKeysExactly) {
   const std::pair<const char*, std::size_t> cases[] = {
-      {"scan", 0},     {"policy", 1}, {"requirements", 2}, {"types", 3},  {"stages", 4},
-      {"signoffs", 5}, {"groups", 6}, {"placement", 7},    {"Scan", 8},   {"scan ", 8},
+      {"scan", 0},     {"policy", 1}, {"requirements", 2}, {"types", 3}, {"stages", 4},
+      {"signoffs", 5}, {"groups", 6}, {"placement", 7},    {"Scan", 8},  {"scan ", 8},
       {"", 8},         {"group", 8},
   };
   for (const auto& [key, index] : cases) {

@@ -18,14 +18,14 @@ ReaderError error_at(std::size_t begin, std::size_t end, std::string message = "
 TEST(ReaderReport, FiveLinesPointAtTheValue) {
   const std::string text = "# quillspan\n[placement]\nmodule_banner = true\n";
   const std::size_t begin = text.find("true");
-  EXPECT_EQ(render_reader_report(error_at(begin, begin + 4,
-                                          "invalid type: boolean `true`, expected a string"),
-                                 text),
-            "TOML parse error at line 3, column 17\n"
-            "  |\n"
-            "3 | module_banner = true\n"
-            "  |                 ^^^^\n"
-            "invalid type: boolean `true`, expected a string\n");
+  EXPECT_EQ(
+      render_reader_report(
+          error_at(begin, begin + 4, "invalid type: boolean `true`, expected a string"), text),
+      "TOML parse error at line 3, column 17\n"
+      "  |\n"
+      "3 | module_banner = true\n"
+      "  |                 ^^^^\n"
+      "invalid type: boolean `true`, expected a string\n");
 }
 
 TEST(ReaderReport, GutterWidensWithTheLineNumber) {
@@ -95,8 +95,7 @@ TEST(ReaderReport, WithoutPositionShowsTheMessageAndKeyPath) {
   error.key_path.clear();
   EXPECT_EQ(render_reader_report(error, "text"), "missing field `id`\n");
   // A position without the text it belongs to cannot be shown either.
-  EXPECT_EQ(render_reader_report(ReaderError{"m", toml::Span{0, 1}, {"scan"}}),
-            "m\nin `scan`\n");
+  EXPECT_EQ(render_reader_report(ReaderError{"m", toml::Span{0, 1}, {"scan"}}), "m\nin `scan`\n");
 }
 
 TEST(LocateInText, CountsCharactersOrBytesAsTheLineAllows) {
@@ -109,10 +108,10 @@ TEST(LocateInText, CountsCharactersOrBytesAsTheLineAllows) {
   const Case cases[] = {
       {"abc", 0, 1, 1},
       {"a\nbc", 3, 2, 2},
-      {"a\n", 1, 1, 2},  // a line feed belongs to the line it ends
-      {"a = \"\xc3\xa9\" true", 9, 1, 9},       // é counts as one character
-      {"\xc3\xa9 \xc3\xa9", 3, 1, 4},           // starts inside é's bytes: the byte offset
-      {"ab", 5, 1, 6},                          // past the end: from the last byte
+      {"a\n", 1, 1, 2},                    // a line feed belongs to the line it ends
+      {"a = \"\xc3\xa9\" true", 9, 1, 9},  // é counts as one character
+      {"\xc3\xa9 \xc3\xa9", 3, 1, 4},      // starts inside é's bytes: the byte offset
+      {"ab", 5, 1, 6},                     // past the end: from the last byte
       {"ab\n", 3, 1, 4},
       {"", 0, 1, 1},
   };
@@ -136,13 +135,13 @@ TEST(QuoteText, EscapesLikeADebugLiteral) {
       {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
       {"\x1b\x7f", "\"\\u{1b}\\u{7f}\""},
       {"a b", "\"a b\""},
-      {"\xc2\xa0", "\"\\u{a0}\""},                // no-break space: a space other than ' '
-      {"\xc2\xad", "\"\\u{ad}\""},                // soft hyphen: format character
+      {"\xc2\xa0", "\"\\u{a0}\""},  // no-break space: a space other than ' '
+      {"\xc2\xad", "\"\\u{ad}\""},  // soft hyphen: format character
       {"\xe2\x80\xa8\xe2\x80\xa9", "\"\\u{2028}\\u{2029}\""},
-      {"\xee\x80\x80", "\"\\u{e000}\""},          // private use
-      {"\xcd\xb8", "\"\\u{378}\""},               // unassigned
-      {"e\xcc\x81", "\"e\\u{301}\""},             // combining acute accent
-      {"\xe2\x80\x8d", "\"\\u{200d}\""},          // zero width joiner
+      {"\xee\x80\x80", "\"\\u{e000}\""},  // private use
+      {"\xcd\xb8", "\"\\u{378}\""},       // unassigned
+      {"e\xcc\x81", "\"e\\u{301}\""},     // combining acute accent
+      {"\xe2\x80\x8d", "\"\\u{200d}\""},  // zero width joiner
       {"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", "\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\""},
   };
   for (const Case& c : cases) {

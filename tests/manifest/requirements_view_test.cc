@@ -33,9 +33,11 @@ TEST(RequirementsView, ReadsIdsAndTitlesOnly) {
        "required_stages = [1, 2]\nowner = { name = 'x' }\nwhen = 1979-05-27\n"
        "[[requirements]]\nid = 'REQ-A'\n",
        {{"REQ-A", "Alpha"}, {"REQ-A", std::nullopt}}},
-      {"inline tables", "requirements = [ { id = 'REQ-A', title = 'Alpha' }, { id = 'REQ-B' } ]\n",
+      {"inline tables",
+       "requirements = [ { id = 'REQ-A', title = 'Alpha' }, { id = 'REQ-B' } ]\n",
        {{"REQ-A", "Alpha"}, {"REQ-B", std::nullopt}}},
-      {"positional entries", "requirements = [['REQ-A', 'Alpha'], ['REQ-B', '', 'dropped', 4]]\n",
+      {"positional entries",
+       "requirements = [['REQ-A', 'Alpha'], ['REQ-B', '', 'dropped', 4]]\n",
        {{"REQ-A", "Alpha"}, {"REQ-B", ""}}},
       {"texts kept as written", "[[requirements]]\nid = ' x '\ntitle = ''\n", {{" x ", ""}}},
   };

@@ -16,11 +16,13 @@ TEST(NameRules, LowerAndUpperNames) {
     bool upper;
   };
   const Case cases[] = {
-      {"review", true, false}, {"a", true, false},       {"a-b_9", true, false},
-      {"API", false, true},    {"CORE_2-X", false, true}, {"", false, false},
-      {"Api", false, false},   {"aPI", false, false},    {"9a", false, false},
-      {"-a", false, false},    {"_A", false, false},     {"a b", false, false},
-      {"a.b", false, false},   {"\xc3\xa9t\xc3\xa9", false, false},
+      {"review", true, false},       {"a", true, false},
+      {"a-b_9", true, false},        {"API", false, true},
+      {"CORE_2-X", false, true},     {"", false, false},
+      {"Api", false, false},         {"aPI", false, false},
+      {"9a", false, false},          {"-a", false, false},
+      {"_A", false, false},          {"a b", false, false},
+      {"a.b", false, false},         {"\xc3\xa9t\xc3\xa9", false, false},
       {"caf\xc3\xa9", false, false},
   };
   for (const Case& c : cases) {
@@ -42,10 +44,10 @@ TEST(GlobValidity, RejectsOnlyTheRefusedForms) {
       {"**", true},
       {"a/**/b", true},
       {"", true},
-      {"[]]", true},     // "]" right after "[" belongs to the set
+      {"[]]", true},  // "]" right after "[" belongs to the set
       {"[!]]", true},
       {"[a-z]?", true},
-      {"[*]", true},     // "*" inside a set is a member
+      {"[*]", true},  // "*" inside a set is a member
       {"[***]x", true},
       {"\xc3\xa9[\xc3\xa9]", true},
       {"a**", false},
@@ -72,8 +74,7 @@ TEST(Stages, OrderedStagesPutBuiltinsFirstThenCustomByBytes) {
   manifest.stages = {StageDef{"review", {}}, StageDef{"arch", {}}};
   EXPECT_EQ(ordered_stages(manifest),
             (std::vector<std::string>{"doc", "impl", "unit", "int", "arch", "review"}));
-  EXPECT_EQ(known_stage_set(manifest),
-            (StageSet{"doc", "impl", "unit", "int", "arch", "review"}));
+  EXPECT_EQ(known_stage_set(manifest), (StageSet{"doc", "impl", "unit", "int", "arch", "review"}));
   manifest.stages = {StageDef{"a-b", {}}, StageDef{"a", {}}};
   EXPECT_EQ(ordered_stages(manifest),
             (std::vector<std::string>{"doc", "impl", "unit", "int", "a", "a-b"}));
@@ -84,9 +85,11 @@ TEST(Stages, CheckStageListNamesTheFirstUnknownStage) {
   const StageSet known = build_stage_set({StageDef{"review", {}}});
   EXPECT_TRUE(check_stage_list({}, "policy.required_stages", known));
   EXPECT_TRUE(check_stage_list({"doc", "review", "doc"}, "x", known));
-  const Result<void> result = check_stage_list({"doc", "bogus", "other"}, "requirements[R].required_stages", known);
+  const Result<void> result =
+      check_stage_list({"doc", "bogus", "other"}, "requirements[R].required_stages", known);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "manifest_error: invalid stage 'bogus' in requirements[R].required_stages");
+  EXPECT_EQ(result.error(),
+            "manifest_error: invalid stage 'bogus' in requirements[R].required_stages");
 }
 
 TEST(Priority, ParsesExactNamesOnly) {
@@ -106,19 +109,24 @@ TEST(RequirementType, MessagesForMalformedAndUndeclaredTypes) {
   EXPECT_TRUE(check_requirement_type("CORE", core, "REQ-A"));
   EXPECT_EQ(check_requirement_type("API", core, "REQ-A").error(),
             "manifest_error: unknown type 'API' in requirements[REQ-A]");
-  EXPECT_EQ(check_requirement_type("Api", {}, "REQ-A").error(),
-            "manifest_error: invalid type 'Api' in requirements[REQ-A] (expected [A-Z][A-Z0-9_-]*)");
-  EXPECT_EQ(check_requirement_type("Api", core, "REQ-A").error(),
-            "manifest_error: invalid type 'Api' in requirements[REQ-A] (expected [A-Z][A-Z0-9_-]*)");
+  EXPECT_EQ(
+      check_requirement_type("Api", {}, "REQ-A").error(),
+      "manifest_error: invalid type 'Api' in requirements[REQ-A] (expected [A-Z][A-Z0-9_-]*)");
+  EXPECT_EQ(
+      check_requirement_type("Api", core, "REQ-A").error(),
+      "manifest_error: invalid type 'Api' in requirements[REQ-A] (expected [A-Z][A-Z0-9_-]*)");
 }
 
 TEST(ScanExtensions, BuildsTheLowerCasedMap) {
-  const auto extensions = validate_scan_extensions(
-      TextMap{{".KT", "c_like"}, {".gd", "hash"}, {".pyi", "python"}, {".mdx", "markdown"},
-              {".Tla2", "tla"}, {".\xc3\x89X", "hash"}});
+  const auto extensions = validate_scan_extensions(TextMap{{".KT", "c_like"},
+                                                           {".gd", "hash"},
+                                                           {".pyi", "python"},
+                                                           {".mdx", "markdown"},
+                                                           {".Tla2", "tla"},
+                                                           {".\xc3\x89X", "hash"}});
   ASSERT_TRUE(extensions) << extensions.error();
   const std::map<std::string, FileKind> expected = {
-      {"kt", FileKind::c_cpp},    {"gd", FileKind::shell}, {"pyi", FileKind::python},
+      {"kt", FileKind::c_cpp},     {"gd", FileKind::shell}, {"pyi", FileKind::python},
       {"mdx", FileKind::markdown}, {"tla2", FileKind::tla}, {"\xc3\x89x", FileKind::shell}};
   EXPECT_EQ(extensions.value(), expected);
   EXPECT_TRUE(validate_scan_extensions(std::nullopt).value().empty());
@@ -131,14 +139,17 @@ TEST(ScanExtensions, Messages) {
   };
   const std::string expected_families = "(expected one of c_like, hash, python, markdown, tla)";
   const Case cases[] = {
-      {{{"kt", "c_like"}}, "manifest_error: scan extension 'kt' must start with '.' (like \".kt\")"},
+      {{{"kt", "c_like"}},
+       "manifest_error: scan extension 'kt' must start with '.' (like \".kt\")"},
       {{{"", "c_like"}}, "manifest_error: scan extension '' must start with '.' (like \".kt\")"},
       {{{".", "c_like"}},
        "manifest_error: scan extension '.' must name a single extension (like \".kt\")"},
       {{{".tar.gz", "c_like"}},
        "manifest_error: scan extension '.tar.gz' must name a single extension (like \".kt\")"},
-      {{{".RS", "c_like"}}, "manifest_error: scan extension '.RS' collides with a built-in extension"},
-      {{{".Md", "hash"}}, "manifest_error: scan extension '.Md' collides with a built-in extension"},
+      {{{".RS", "c_like"}},
+       "manifest_error: scan extension '.RS' collides with a built-in extension"},
+      {{{".Md", "hash"}},
+       "manifest_error: scan extension '.Md' collides with a built-in extension"},
       {{{".kt", "C_LIKE"}},
        "manifest_error: scan extension '.kt' uses unknown family 'C_LIKE' " + expected_families},
       {{{".KT", "c_like"}, {".kt", "hash"}},
@@ -214,8 +225,9 @@ TEST(Signoffs, EachFaultInItsOrder) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
   }
-  const auto kept = validate_signoffs({{"REQ-B", "unit", " https://x "}, {"REQ-B", "unit", " https://x "}},
-                                      requirements_ab(), known);
+  const auto kept =
+      validate_signoffs({{"REQ-B", "unit", " https://x "}, {"REQ-B", "unit", " https://x "}},
+                        requirements_ab(), known);
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept.value().size(), 2u);
   EXPECT_EQ(kept.value()[0].url, " https://x ");
@@ -227,7 +239,8 @@ TEST(Groups, EachFaultInItsOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {{{"Core", {"REQ-Z"}}}, "manifest_error: invalid group name 'Core' (expected [a-z][a-z0-9_-]*)"},
+      {{{"Core", {"REQ-Z"}}},
+       "manifest_error: invalid group name 'Core' (expected [a-z][a-z0-9_-]*)"},
       {{{"", {}}}, "manifest_error: invalid group name '' (expected [a-z][a-z0-9_-]*)"},
       {{{"core", {}}, {"core", {"REQ-Z"}}}, "manifest_error: duplicate group name 'core'"},
       {{{"core", {"REQ-A", "REQ-Z", "REQ-Y"}}},
