@@ -44,8 +44,7 @@ inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a,
 }
 
 // Position of the first byte at or after `pos` that equals `a`, `b` or `c`; npos when none.
-inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b,
-                                 char c) {
+inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b, char c) {
   const char* data = text.data();
   const std::size_t n = text.size();
   const std::uint64_t pa = k_ones * static_cast<unsigned char>(a);

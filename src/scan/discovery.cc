@@ -135,9 +135,8 @@ std::vector<std::string> split_git_listing(std::string_view bytes) {
 
 bool scan_git_listing(const std::string& dir, const std::vector<std::string>& roots,
                       ScanState& state) {
-  const Result<ProcessOutput> listing =
-      run_process({"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard",
-                   "-z"});
+  const Result<ProcessOutput> listing = run_process(
+      {"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard", "-z"});
   if (!listing || !listing->exited_normally || listing->exit_code != 0) return false;
 
   std::vector<std::string> prefixes;
@@ -149,17 +148,16 @@ bool scan_git_listing(const std::string& dir, const std::vector<std::string>& ro
     const std::string full_path = join_path(dir, path);
     // Deleted files, links, submodule directories and other non-regular paths are passed
     // over silently; scan_file finds out while opening, which saves a stat per file.
-    scan_file(full_path, std::move(path), state.excludes, state.extensions,
-              state.known_stages, state.seen, state.result, state.scratch,
-              NonRegularPath::skip);
+    scan_file(full_path, std::move(path), state.excludes, state.extensions, state.known_stages,
+              state.seen, state.result, state.scratch, NonRegularPath::skip);
   }
   return true;
 }
 
 ScanResult scan_repository(const std::string& dir, const std::vector<std::string>& roots,
                            const std::vector<std::string>& exclude,
-                           const std::map<std::string, FileKind>& extensions,
-                           GitStrategy git, const StageSet& known_stages) {
+                           const std::map<std::string, FileKind>& extensions, GitStrategy git,
+                           const StageSet& known_stages) {
   ScanState state{compile_excludes(exclude), extensions, known_stages, {}, {}, {}};
   if (git == GitStrategy::auto_ && scan_git_listing(dir, roots, state)) {
     return std::move(state.result);

@@ -164,9 +164,9 @@ void scan_file(const std::string& full_path, std::string relative_path,
                SeenPaths& seen, ScanResult& result, ScanScratch& scratch,
                NonRegularPath non_regular) {
   const std::size_t slash = full_path.rfind('/');
-  const std::string_view file_name =
-      slash == std::string::npos ? std::string_view(full_path)
-                                 : std::string_view(full_path).substr(slash + 1);
+  const std::string_view file_name = slash == std::string::npos
+                                         ? std::string_view(full_path)
+                                         : std::string_view(full_path).substr(slash + 1);
   const std::optional<FileKind> kind = file_kind_for_name(file_name, extensions);
   if (!kind) return;
   for (const GlobPattern& pattern : excludes) {
@@ -194,8 +194,8 @@ void scan_file(const std::string& full_path, std::string relative_path,
                const std::map<std::string, FileKind>& extensions, const StageSet& known_stages,
                SeenPaths& seen, ScanResult& result) {
   ScanScratch scratch;
-  scan_file(full_path, std::move(relative_path), excludes, extensions, known_stages, seen,
-            result, scratch);
+  scan_file(full_path, std::move(relative_path), excludes, extensions, known_stages, seen, result,
+            scratch);
 }
 
 }  // namespace quillspan

@@ -72,9 +72,9 @@ class Walker {
 
  private:
   void report(const std::string& full_path, const std::string& relative_path, int error) {
-    m_state.result.scan_errors.push_back(
-        {relative_path, "IO error for operation on " + utf8::decode_lossy(full_path) + ": " +
-                            os_error_text(error)});
+    m_state.result.scan_errors.push_back({relative_path, "IO error for operation on " +
+                                                             utf8::decode_lossy(full_path) + ": " +
+                                                             os_error_text(error)});
   }
 
   void scan(const std::string& full_path, std::string relative_path) {

@@ -2,14 +2,13 @@
 #include "scan/discovery.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "temp_tree.h"
 #include "util/process.h"
@@ -31,8 +30,12 @@ TEST(DiscoveryPathsTest, ComponentsAndRelativePaths) {
     const char* components;
   };
   const Case cases[] = {
-      {"/repo/./src/", "/|repo|src"}, {"./src//a.rs", ".|src|a.rs"}, {"src/../lib", "src|..|lib"},
-      {".", "."},                     {"a/.", "a"},                  {"bad\xFF", "bad\xEF\xBF\xBD"},
+      {"/repo/./src/", "/|repo|src"},
+      {"./src//a.rs", ".|src|a.rs"},
+      {"src/../lib", "src|..|lib"},
+      {".", "."},
+      {"a/.", "a"},
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -73,13 +76,10 @@ TEST(DiscoveryPathsTest, ListedPathUnderRootPrefix) {
     bool passes;
   };
   const Case cases[] = {
-      {{""}, "any/file.rs", true},
-      {{"src"}, "src/a.rs", true},
-      {{"src"}, "srcx/a.rs", false},
-      {{"src"}, "lib/a.rs", false},
+      {{""}, "any/file.rs", true},      {{"src"}, "src/a.rs", true},
+      {{"src"}, "srcx/a.rs", false},    {{"src"}, "lib/a.rs", false},
       {{"src"}, "src", true},  // a root that names a file
-      {{"src/a.rs"}, "src/a.rs", true},
-      {{"lib", "src"}, "src/a.rs", true},
+      {{"src/a.rs"}, "src/a.rs", true}, {{"lib", "src"}, "src/a.rs", true},
       {{}, "src/a.rs", false},
   };
   for (const Case& c : cases) {
@@ -124,8 +124,8 @@ class DiscoveryTest : public ::testing::Test {
   }
 
   // The scanned tags as sorted "path:id" texts; discovery order follows the file system.
-  std::string found(const std::vector<std::string>& roots,
-                    const std::vector<std::string>& exclude, GitStrategy git) const {
+  std::string found(const std::vector<std::string>& roots, const std::vector<std::string>& exclude,
+                    GitStrategy git) const {
     const ScanResult result = scan(roots, exclude, git);
     std::vector<std::string> tags;
     for (const Tag& tag : result.tags) tags.push_back(tag.path + ":" + tag.id);
@@ -157,7 +157,8 @@ struct DiscoveryCase {
 
 TEST_F(DiscoveryTest, WalkMode) {
   const DiscoveryCase cases[] = {
-      {{"."}, {},
+      {{"."},
+       {},
        "README.md:REQ-D|build/x.rs:REQ-X|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|src/a.rs:REQ-A|"
        "src/sub/b.rs:REQ-B"},
       {{"./src/"}, {}, "src/a.rs:REQ-A|src/sub/b.rs:REQ-B"},
@@ -167,12 +168,14 @@ TEST_F(DiscoveryTest, WalkMode) {
       {{"src/a.rs"}, {}, "src/a.rs:REQ-A"},
       {{}, {}, ""},
       // The directory build is pruned, so build/x.rs is never reached.
-      {{"."}, {"build"},
+      {{"."},
+       {"build"},
        "README.md:REQ-D|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|src/a.rs:REQ-A|src/sub/b.rs:REQ-B"},
       {{"."}, {"*.md"}, "build/x.rs:REQ-X|lib/c.py:REQ-C|src/a.rs:REQ-A|src/sub/b.rs:REQ-B"},
       {{"."}, {"docs/*.md", "build/**", "src/*"}, "README.md:REQ-D|lib/c.py:REQ-C"},
       {{"src"}, {"src"}, ""},
-      {{"src/sub", "."}, {"s?c"},
+      {{"src/sub", "."},
+       {"s?c"},
        "README.md:REQ-D|build/x.rs:REQ-X|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|"
        "src/sub/b.rs:REQ-B"},
   };
@@ -202,8 +205,7 @@ TEST_F(DiscoveryTest, WalkFollowsOnlyARootLinkToADirectory) {
   EXPECT_EQ(found({"."}, {}, GitStrategy::off),
             "README.md:REQ-D|build/x.rs:REQ-X|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|"
             "src/a.rs:REQ-A|src/sub/b.rs:REQ-B");
-  EXPECT_EQ(found({"linkdir"}, {}, GitStrategy::off),
-            "linkdir/a.rs:REQ-A|linkdir/sub/b.rs:REQ-B");
+  EXPECT_EQ(found({"linkdir"}, {}, GitStrategy::off), "linkdir/a.rs:REQ-A|linkdir/sub/b.rs:REQ-B");
   EXPECT_EQ(found({"filelink.rs"}, {}, GitStrategy::off), "");
 }
 
@@ -238,7 +240,8 @@ TEST_F(DiscoveryTest, ListingMode) {
   const DiscoveryCase cases[] = {
       // Tracked and untracked files, not the ignored one; a directory pattern does not
       // exclude the files below it.
-      {{"."}, {"build"},
+      {{"."},
+       {"build"},
        "README.md:REQ-D|build/x.rs:REQ-X|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|src/a.rs:REQ-A|"
        "src/lib/d.py:REQ-SL|src/sub/b.rs:REQ-B|untracked.rs:REQ-U"},
       {{"."}, {"build/**", "*.md", "src/*"}, "lib/c.py:REQ-C|untracked.rs:REQ-U"},

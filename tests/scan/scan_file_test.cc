@@ -1,9 +1,9 @@
 // scan_file: the kind lookup, the exclude and once-only tests, reading and its failures.
 #include "scan/scan_file.h"
 
-#include <cerrno>
-
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "temp_tree.h"
 #include "util/process.h"
@@ -16,7 +16,8 @@ using testing::TempTree;
 const StageSet k_stages{"doc", "impl", "unit", "int"};
 
 TEST(FileKindTest, KindFromFileName) {
-  const std::map<std::string, FileKind> custom{{"kt", FileKind::python}, {"k\xC3\xA9", FileKind::tla}};
+  const std::map<std::string, FileKind> custom{{"kt", FileKind::python},
+                                               {"k\xC3\xA9", FileKind::tla}};
   struct Case {
     const char* name;
     std::optional<FileKind> kind;
@@ -49,8 +50,8 @@ TEST(FileKindTest, KindFromFileName) {
 class ScanFileTest : public ::testing::Test {
  protected:
   void scan(const std::string& relative, NonRegularPath non_regular = NonRegularPath::report) {
-    scan_file(tree.path(relative), relative, excludes, extensions, k_stages, seen, result,
-              scratch, non_regular);
+    scan_file(tree.path(relative), relative, excludes, extensions, k_stages, seen, result, scratch,
+              non_regular);
   }
 
   TempTree tree;

@@ -2,6 +2,7 @@
 // when the test ends.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "util/process.h"
 
@@ -49,7 +48,9 @@ class TempTree {
     out << content;
   }
 
-  void mkdir(const std::string& relative) const { std::filesystem::create_directories(path(relative)); }
+  void mkdir(const std::string& relative) const {
+    std::filesystem::create_directories(path(relative));
+  }
 
   void symlink(const std::string& target, const std::string& relative) const {
     ASSERT_EQ(::symlink(target.c_str(), path(relative).c_str()), 0);
@@ -57,8 +58,15 @@ class TempTree {
 
   // Runs git in the tree with a fixed identity; fails the test when git fails.
   void git(std::vector<std::string> args) const {
-    std::vector<std::string> argv{"git", "-C", m_root, "-c", "user.name=Test", "-c",
-                                  "user.email=test@example.com", "-c", "commit.gpgsign=false"};
+    std::vector<std::string> argv{"git",
+                                  "-C",
+                                  m_root,
+                                  "-c",
+                                  "user.name=Test",
+                                  "-c",
+                                  "user.email=test@example.com",
+                                  "-c",
+                                  "commit.gpgsign=false"};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto out = run_process(argv);
     ASSERT_TRUE(out.has_value()) << out.error();
