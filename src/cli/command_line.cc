@@ -65,11 +65,16 @@ void add_help_command(CLI::App& app) {
   help->add_option("COMMAND")
       ->type_name("")
       ->expected(0, CLI::detail::expected_max_vector_size)
+      ->allow_extra_args()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+// The values of a repeatable option or positional, empty when it was not given (CLI11
+// would give one empty text then).
 std::vector<std::string> option_values(const CLI::App& command, const std::string& name) {
-  return command.get_option(name)->as<std::vector<std::string>>();
+  const CLI::Option* option = command.get_option(name);
+  if (option->count() == 0) return {};
+  return option->as<std::vector<std::string>>();
 }
 
 bool flag_value(const CLI::App& command, const std::string& name) {
@@ -280,6 +285,7 @@ CLI::App& define_change_command(CLI::App& change) {
       ->type_name("")
       ->required()
       ->expected(1, CLI::detail::expected_max_vector_size)
+      ->allow_extra_args()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   add_json_flag(*compile);
   return change;

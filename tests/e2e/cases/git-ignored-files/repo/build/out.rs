@@ -1,0 +1,2 @@
+// [impl->REQ-IGNORED]
+fn ignored() {}

@@ -1,0 +1,2 @@
+// [impl->REQ-A]
+pub fn a() {}

@@ -1,0 +1,2 @@
+// [impl->REQ-UNTRACKED]
+pub fn b() {}

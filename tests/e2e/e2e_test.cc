@@ -1,0 +1,154 @@
+// Runs each end-to-end case: copies the shared fixture named by the case's fixture file,
+// then the case's own repo/ tree, into a fresh temporary directory; runs the case's
+// setup.sh there when it has one (to build git history); runs the quillspan binary there
+// with the arguments of its cmd file; and compares standard output, standard error and the
+// exit status with the case's expected files, byte for byte.
+//
+// With QUILLSPAN_E2E_UPDATE=1 in the environment the expected files are rewritten from the
+// actual run instead (review the diff before committing).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "util/process.h"
+
+namespace quillspan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The arguments of a cmd file: one per line; the final line feed ends the last argument.
+std::vector<std::string> read_arguments(const fs::path& path) {
+  std::vector<std::string> args;
+  std::string text = read_file(path);
+  if (text.empty()) return args;
+  if (text.back() == '\n') text.pop_back();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    args.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return args;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(QUILLSPAN_E2E_CASES)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A temporary directory removed at the end of the test.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name) {
+    const fs::path base = fs::temp_directory_path() / "quillspan-e2e";
+    fs::create_directories(base);
+    std::string pattern = (base / (name + "-XXXXXX")).string();
+    const char* made = mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    m_path = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+class EndToEnd : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, MatchesExpectedOutput) {
+  const fs::path case_dir = fs::path(QUILLSPAN_E2E_CASES) / GetParam();
+  TempDir work(GetParam());
+  const fs::path repo = work.path() / "repo";
+  fs::create_directories(repo);
+  if (fs::exists(case_dir / "fixture")) {
+    std::string fixture = read_file(case_dir / "fixture");
+    while (!fixture.empty() && (fixture.back() == '\n' || fixture.back() == ' ')) fixture.pop_back();
+    fs::copy(fs::path(QUILLSPAN_E2E_FIXTURES) / fixture, repo, fs::copy_options::recursive);
+  }
+  if (fs::exists(case_dir / "repo")) {
+    fs::copy(case_dir / "repo", repo,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+
+  // Fixed identity and dates keep the history a setup script builds the same on every run.
+  const EnvOverrides env = {{"GIT_AUTHOR_NAME", "e2e"},
+                            {"GIT_AUTHOR_EMAIL", "e2e@example.test"},
+                            {"GIT_COMMITTER_NAME", "e2e"},
+                            {"GIT_COMMITTER_EMAIL", "e2e@example.test"},
+                            {"GIT_AUTHOR_DATE", "2024-01-01T00:00:00Z"},
+                            {"GIT_COMMITTER_DATE", "2024-01-01T00:00:00Z"},
+                            {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                            {"GIT_CONFIG_NOSYSTEM", "1"},
+                            {"NO_COLOR", "1"}};
+  if (fs::exists(case_dir / "setup.sh")) {
+    const auto setup = run_process(
+        {"env", "-C", repo.string(), "bash", "-euo", "pipefail", (case_dir / "setup.sh").string()},
+        env);
+    ASSERT_TRUE(setup) << setup.error();
+    ASSERT_EQ(setup->exit_code, 0) << "setup.sh failed:\n" << setup->stderr_bytes;
+  }
+
+  std::vector<std::string> argv = {"env", "-C", repo.string(), QUILLSPAN_BINARY};
+  for (std::string& arg : read_arguments(case_dir / "cmd")) argv.push_back(std::move(arg));
+  const auto run = run_process(argv, env);
+  ASSERT_TRUE(run) << run.error();
+  ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
+  const std::string status = std::to_string(run->exit_code) + "\n";
+
+  const char* update = std::getenv("QUILLSPAN_E2E_UPDATE");
+  if (update != nullptr && std::string(update) == "1") {
+    write_file(case_dir / "stdout", run->stdout_bytes);
+    write_file(case_dir / "stderr", run->stderr_bytes);
+    write_file(case_dir / "status", status);
+    return;
+  }
+  EXPECT_EQ(run->stdout_bytes, read_file(case_dir / "stdout")) << "standard output differs";
+  EXPECT_EQ(run->stderr_bytes, read_file(case_dir / "stderr")) << "standard error differs";
+  EXPECT_EQ(status, read_file(case_dir / "status")) << "exit status differs";
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()), test_name);
+
+}  // namespace
+}  // namespace quillspan
