@@ -26,18 +26,39 @@ std::optional<ReaderError> read_keyed(const toml::Entry& entry, Read read, Targe
   return std::nullopt;
 }
 
-// Reads element `index` of a positional record into `target`; an array that ends before it
-// gives the invalid-length error with the number of elements it has.
-template <typename Target, typename Read>
-std::optional<ReaderError> read_positional(const std::vector<toml::Value>& elements,
-                                           std::size_t index, std::string_view expecting, Read read,
-                                           Target& target) {
-  if (index >= elements.size()) return invalid_length_error(elements.size(), expecting);
-  auto result = read(elements[index]);
-  if (!result) return std::move(result).error();
-  target = std::move(result).value();
-  return std::nullopt;
-}
+// Reads the elements of a positional record into its keys, in key order, and keeps the first
+// failure: an element that cannot be read, or an array that ends before the record's last key
+// (the invalid-length error, with the number of elements the array has).
+class PositionalReader {
+ public:
+  PositionalReader(const std::vector<toml::Value>& elements, std::string expecting)
+      : m_elements(elements), m_expecting(std::move(expecting)) {}
+
+  template <typename Target, typename Read>
+  PositionalReader& next(Read read, Target& target) {
+    const std::size_t index = m_next++;
+    if (m_error) return *this;
+    if (index >= m_elements.size()) {
+      m_error = invalid_length_error(m_elements.size(), m_expecting);
+      return *this;
+    }
+    auto result = read(m_elements[index]);
+    if (result) {
+      target = std::move(result).value();
+    } else {
+      m_error = std::move(result).error();
+    }
+    return *this;
+  }
+
+  std::optional<ReaderError> take_error() { return std::move(m_error); }
+
+ private:
+  const std::vector<toml::Value>& m_elements;
+  std::string m_expecting;
+  std::size_t m_next = 0;
+  std::optional<ReaderError> m_error;
+};
 
 template <typename T>
 ReadResult<T> fail(ReaderError error) {
@@ -48,10 +69,9 @@ ReadResult<T> fail(ReaderError error) {
 template <typename Def>
 ReadResult<Def> read_def_seq(const std::vector<toml::Value>& elements) {
   Def def;
-  if (auto error = read_positional(elements, 0, describe_raw_record<Def>(true), read_text_value,
-                                   def.description)) {
-    return fail<Def>(std::move(*error));
-  }
+  PositionalReader reader(elements, describe_raw_record<Def>(true));
+  reader.next(read_text_value, def.description);
+  if (auto error = reader.take_error()) return fail<Def>(std::move(*error));
   return def;
 }
 
@@ -64,16 +84,16 @@ struct RecordInfo;
 
 template <>
 struct RecordInfo<RawScan> {
-  static constexpr std::string_view name = "RawScan";
-  static constexpr std::size_t key_count = 4;
+  static constexpr std::string_view k_name = "RawScan";
+  static constexpr std::size_t k_key_count = 4;
   static ReadResult<RawScan> read_map(const toml::Table& table) { return read_raw_scan_map(table); }
   static ReadResult<RawScan> read_seq(const std::vector<toml::Value>& elements);
 };
 
 template <>
 struct RecordInfo<RawPolicy> {
-  static constexpr std::string_view name = "RawPolicy";
-  static constexpr std::size_t key_count = 1;
+  static constexpr std::string_view k_name = "RawPolicy";
+  static constexpr std::size_t k_key_count = 1;
   static ReadResult<RawPolicy> read_map(const toml::Table& table) {
     return read_raw_policy_map(table);
   }
@@ -82,8 +102,8 @@ struct RecordInfo<RawPolicy> {
 
 template <>
 struct RecordInfo<RawPlacement> {
-  static constexpr std::string_view name = "RawPlacement";
-  static constexpr std::size_t key_count = 2;
+  static constexpr std::string_view k_name = "RawPlacement";
+  static constexpr std::size_t k_key_count = 2;
   static ReadResult<RawPlacement> read_map(const toml::Table& table) {
     return read_raw_placement_map(table);
   }
@@ -92,8 +112,8 @@ struct RecordInfo<RawPlacement> {
 
 template <>
 struct RecordInfo<RawRequirement> {
-  static constexpr std::string_view name = "RawRequirement";
-  static constexpr std::size_t key_count = 5;
+  static constexpr std::string_view k_name = "RawRequirement";
+  static constexpr std::size_t k_key_count = 5;
   static ReadResult<RawRequirement> read_map(const toml::Table& table) {
     return read_raw_requirement_map(table);
   }
@@ -102,8 +122,8 @@ struct RecordInfo<RawRequirement> {
 
 template <>
 struct RecordInfo<RawTypeDef> {
-  static constexpr std::string_view name = "RawTypeDef";
-  static constexpr std::size_t key_count = 1;
+  static constexpr std::string_view k_name = "RawTypeDef";
+  static constexpr std::size_t k_key_count = 1;
   static ReadResult<RawTypeDef> read_map(const toml::Table& table) {
     return read_raw_def_map<RawTypeDef>(table);
   }
@@ -112,8 +132,8 @@ struct RecordInfo<RawTypeDef> {
 
 template <>
 struct RecordInfo<RawStageDef> {
-  static constexpr std::string_view name = "RawStageDef";
-  static constexpr std::size_t key_count = 1;
+  static constexpr std::string_view k_name = "RawStageDef";
+  static constexpr std::size_t k_key_count = 1;
   static ReadResult<RawStageDef> read_map(const toml::Table& table) {
     return read_raw_def_map<RawStageDef>(table);
   }
@@ -122,8 +142,8 @@ struct RecordInfo<RawStageDef> {
 
 template <>
 struct RecordInfo<RawGroup> {
-  static constexpr std::string_view name = "RawGroup";
-  static constexpr std::size_t key_count = 2;
+  static constexpr std::string_view k_name = "RawGroup";
+  static constexpr std::size_t k_key_count = 2;
   static ReadResult<RawGroup> read_map(const toml::Table& table) {
     return read_raw_group_map(table);
   }
@@ -132,8 +152,8 @@ struct RecordInfo<RawGroup> {
 
 template <>
 struct RecordInfo<RawSignoff> {
-  static constexpr std::string_view name = "RawSignoff";
-  static constexpr std::size_t key_count = 3;
+  static constexpr std::string_view k_name = "RawSignoff";
+  static constexpr std::size_t k_key_count = 3;
   static ReadResult<RawSignoff> read_map(const toml::Table& table) {
     return read_raw_signoff_map(table);
   }
@@ -219,53 +239,43 @@ ReadResult<std::vector<Record>> read_record_list(const toml::Value& value) {
 // --- Positional readers ---------------------------------------------------------------------
 
 ReadResult<RawScan> RecordInfo<RawScan>::read_seq(const std::vector<toml::Value>& elements) {
-  const std::string expecting = describe_raw_record<RawScan>(true);
   RawScan scan;
-  std::optional<ReaderError> error =
-      read_positional(elements, 0, expecting, read_text_list_value, scan.roots);
-  if (!error) error = read_positional(elements, 1, expecting, read_text_list_value, scan.exclude);
-  if (!error) error = read_positional(elements, 2, expecting, read_text_map_value, scan.extensions);
-  if (!error) error = read_positional(elements, 3, expecting, read_text_value, scan.git);
-  if (error) return fail<RawScan>(std::move(*error));
+  PositionalReader reader(elements, describe_raw_record<RawScan>(true));
+  reader.next(read_text_list_value, scan.roots)
+      .next(read_text_list_value, scan.exclude)
+      .next(read_text_map_value, scan.extensions)
+      .next(read_text_value, scan.git);
+  if (auto error = reader.take_error()) return fail<RawScan>(std::move(*error));
   return scan;
 }
 
 ReadResult<RawPolicy> RecordInfo<RawPolicy>::read_seq(const std::vector<toml::Value>& elements) {
   RawPolicy policy;
-  if (auto error = read_positional(elements, 0, describe_raw_record<RawPolicy>(true),
-                                   read_text_list_value, policy.required_stages)) {
-    return fail<RawPolicy>(std::move(*error));
-  }
+  PositionalReader reader(elements, describe_raw_record<RawPolicy>(true));
+  reader.next(read_text_list_value, policy.required_stages);
+  if (auto error = reader.take_error()) return fail<RawPolicy>(std::move(*error));
   return policy;
 }
 
 ReadResult<RawPlacement> RecordInfo<RawPlacement>::read_seq(
     const std::vector<toml::Value>& elements) {
-  const std::string expecting = describe_raw_record<RawPlacement>(true);
   RawPlacement placement;
-  std::optional<ReaderError> error =
-      read_positional(elements, 0, expecting, read_text_value, placement.enforce);
-  if (!error)
-    error = read_positional(elements, 1, expecting, read_text_value, placement.module_banner);
-  if (error) return fail<RawPlacement>(std::move(*error));
+  PositionalReader reader(elements, describe_raw_record<RawPlacement>(true));
+  reader.next(read_text_value, placement.enforce).next(read_text_value, placement.module_banner);
+  if (auto error = reader.take_error()) return fail<RawPlacement>(std::move(*error));
   return placement;
 }
 
 ReadResult<RawRequirement> RecordInfo<RawRequirement>::read_seq(
     const std::vector<toml::Value>& elements) {
-  const std::string expecting = describe_raw_record<RawRequirement>(true);
   RawRequirement requirement;
-  std::optional<ReaderError> error =
-      read_positional(elements, 0, expecting, read_text_value, requirement.id);
-  if (!error) error = read_positional(elements, 1, expecting, read_text_value, requirement.title);
-  if (!error) error = read_positional(elements, 2, expecting, read_text_value, requirement.type);
-  if (!error) {
-    error =
-        read_positional(elements, 3, expecting, read_text_list_value, requirement.required_stages);
-  }
-  if (!error)
-    error = read_positional(elements, 4, expecting, read_text_value, requirement.priority);
-  if (error) return fail<RawRequirement>(std::move(*error));
+  PositionalReader reader(elements, describe_raw_record<RawRequirement>(true));
+  reader.next(read_text_value, requirement.id)
+      .next(read_text_value, requirement.title)
+      .next(read_text_value, requirement.type)
+      .next(read_text_list_value, requirement.required_stages)
+      .next(read_text_value, requirement.priority);
+  if (auto error = reader.take_error()) return fail<RawRequirement>(std::move(*error));
   return requirement;
 }
 
@@ -279,25 +289,20 @@ ReadResult<RawStageDef> RecordInfo<RawStageDef>::read_seq(
 }
 
 ReadResult<RawGroup> RecordInfo<RawGroup>::read_seq(const std::vector<toml::Value>& elements) {
-  const std::string expecting = describe_raw_record<RawGroup>(true);
   RawGroup group;
-  std::optional<ReaderError> error =
-      read_positional(elements, 0, expecting, read_text_value, group.name);
-  if (!error) {
-    error = read_positional(elements, 1, expecting, read_text_list_value, group.requirements);
-  }
-  if (error) return fail<RawGroup>(std::move(*error));
+  PositionalReader reader(elements, describe_raw_record<RawGroup>(true));
+  reader.next(read_text_value, group.name).next(read_text_list_value, group.requirements);
+  if (auto error = reader.take_error()) return fail<RawGroup>(std::move(*error));
   return group;
 }
 
 ReadResult<RawSignoff> RecordInfo<RawSignoff>::read_seq(const std::vector<toml::Value>& elements) {
-  const std::string expecting = describe_raw_record<RawSignoff>(true);
   RawSignoff signoff;
-  std::optional<ReaderError> error =
-      read_positional(elements, 0, expecting, read_text_value, signoff.requirement);
-  if (!error) error = read_positional(elements, 1, expecting, read_text_value, signoff.stage);
-  if (!error) error = read_positional(elements, 2, expecting, read_text_value, signoff.url);
-  if (error) return fail<RawSignoff>(std::move(*error));
+  PositionalReader reader(elements, describe_raw_record<RawSignoff>(true));
+  reader.next(read_text_value, signoff.requirement)
+      .next(read_text_value, signoff.stage)
+      .next(read_text_value, signoff.url);
+  if (auto error = reader.take_error()) return fail<RawSignoff>(std::move(*error));
   return signoff;
 }
 
@@ -315,9 +320,9 @@ ReadResult<std::optional<Record>> read_present_record(const toml::Value& value) 
 
 template <typename Record>
 std::string describe_raw_record(bool positional) {
-  std::string text = "struct " + std::string(RecordInfo<Record>::name);
+  std::string text = "struct " + std::string(RecordInfo<Record>::k_name);
   if (positional) {
-    const std::size_t keys = RecordInfo<Record>::key_count;
+    const std::size_t keys = RecordInfo<Record>::k_key_count;
     text += " with " + std::to_string(keys) + (keys == 1 ? " element" : " elements");
   }
   return text;
@@ -369,8 +374,9 @@ ReadResult<TextMap> read_text_map_value(const toml::Value& value) {
     TextMap map;
     for (const toml::Entry& entry : value.as_table().entries) {
       std::string text;
-      if (auto error = read_keyed(entry, read_text_value, text))
+      if (auto error = read_keyed(entry, read_text_value, text)) {
         return fail<TextMap>(std::move(*error));
+      }
       map.insert_or_assign(entry.key, std::move(text));
     }
     return map;

@@ -70,9 +70,10 @@ bool is_inside(const std::filesystem::path& root, const std::filesystem::path& r
   return true;
 }
 
-Result<std::vector<StageDef>> validate_custom_stages(std::map<std::string, RawStageDef> raw) {
+Result<std::vector<StageDef>> validate_custom_stages(
+    const std::map<std::string, RawStageDef>& raw) {
   std::vector<StageDef> stages;
-  for (auto& [name, def] : raw) {
+  for (const auto& [name, def] : raw) {
     if (is_builtin_stage(name)) {
       return unexpected(message("custom stage '" + name + "' collides with a built-in stage"));
     }
@@ -80,19 +81,19 @@ Result<std::vector<StageDef>> validate_custom_stages(std::map<std::string, RawSt
       return unexpected(
           message("invalid custom stage name '" + name + "' (expected [a-z][a-z0-9_-]*)"));
     }
-    stages.push_back(StageDef{name, std::move(def.description)});
+    stages.push_back(StageDef{name, def.description});
   }
   return stages;
 }
 
-Result<std::vector<TypeDef>> validate_types(std::map<std::string, RawTypeDef> raw) {
+Result<std::vector<TypeDef>> validate_types(const std::map<std::string, RawTypeDef>& raw) {
   std::vector<TypeDef> types;
-  for (auto& [name, def] : raw) {
+  for (const auto& [name, def] : raw) {
     if (!is_upper_name(name)) {
       return unexpected(
           message("invalid requirement type '" + name + "' (expected [A-Z][A-Z0-9_-]*)"));
     }
-    types.push_back(TypeDef{name, std::move(def.description)});
+    types.push_back(TypeDef{name, def.description});
   }
   return types;
 }
@@ -321,8 +322,10 @@ Result<std::map<std::string, FileKind>> validate_scan_extensions(
         if (!expected.empty()) expected += ", ";
         expected += candidate.name;
       }
-      return unexpected(message("scan extension '" + key + "' uses unknown family '" + family +
-                                "' (expected one of " + expected + ")"));
+      std::string text = "scan extension '" + key + "' uses unknown family '";
+      text += family;
+      text += "' (expected one of " + expected + ")";
+      return unexpected(message(text));
     }
     if (!extensions.emplace(std::move(name), chosen->kind).second) {
       return unexpected(message("scan extension '" + key +
@@ -400,10 +403,10 @@ Result<Manifest> validate_raw_manifest(RawManifest raw, const std::string& dir) 
   Manifest manifest;
 
   // Custom stages, then types, both in byte-wise name order.
-  Result<std::vector<StageDef>> stages = validate_custom_stages(std::move(raw.stages));
+  Result<std::vector<StageDef>> stages = validate_custom_stages(raw.stages);
   if (!stages) return unexpected(std::move(stages).error());
   manifest.stages = std::move(stages).value();
-  Result<std::vector<TypeDef>> types = validate_types(std::move(raw.types));
+  Result<std::vector<TypeDef>> types = validate_types(raw.types);
   if (!types) return unexpected(std::move(types).error());
   manifest.types = std::move(types).value();
   const StageSet known = build_stage_set(manifest.stages);
