@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(./scripts/build.sh)
-"$dir/quillspan" list
-"$dir/quillspan" check
+"$dir/src/quillspan" list
+"$dir/src/quillspan" check

@@ -28,7 +28,7 @@ constexpr std::string_view k_fail_on_help =
 
 // A repeatable option: every occurrence takes exactly one value and adds it to the list.
 CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
-                            std::string_view help = {}) {
+                            std::string_view help = "") {
   return app.add_option(name)
       ->description(std::string(help))
       ->type_name(value_name)
@@ -39,7 +39,7 @@ CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::s
 
 // A single-valued option: giving it twice is a usage error.
 CLI::Option* add_single(CLI::App& app, const std::string& name, const std::string& value_name,
-                        std::string_view help = {}) {
+                        std::string_view help = "") {
   return app.add_option(name)
       ->description(std::string(help))
       ->type_name(value_name)
@@ -165,6 +165,7 @@ std::vector<std::string> long_option_names(const CLI::App& app) {
   return names;
 }
 
+// [impl->REQ-CLI-SUGGEST]
 // A hint for each unexpected argument that looks like a mistyped command or option.
 std::string suggestions(const CLI::App& app, const std::vector<std::string>& extras) {
   std::string text;
@@ -189,6 +190,7 @@ ParserExit usage_error(const std::vector<const CLI::App*>& chain, const std::str
   return ParserExit{"", err, k_usage_status};
 }
 
+// [impl->REQ-CLI-USAGE]
 // The texts and status for a parse that CLI11 refused or ended early.
 ParserExit parser_exit(const CLI::App& app, const CLI::ParseError& error) {
   const std::vector<const CLI::App*> chain = chosen_chain(app);
@@ -212,6 +214,7 @@ ParserExit parser_exit(const CLI::App& app, const CLI::ParseError& error) {
   return usage_error(chain, error.what(), "");
 }
 
+// [impl->REQ-CLI-HELP]
 // Carries out `help [COMMAND]...` found below `owner` (the top level or `change`).
 ParserExit run_help_command(const std::vector<const CLI::App*>& owner_chain,
                             const CLI::App& help_command) {
@@ -239,6 +242,7 @@ std::unique_ptr<CLI::App> build_cli_definition() {
   return app;
 }
 
+// [impl->REQ-CLI-VERSION]
 CLI::App& define_cli(CLI::App& app) {
   define_commands(app);
   app.require_subcommand(1);

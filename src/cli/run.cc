@@ -93,6 +93,7 @@ CommandOutcome render_coverage_report(const TraceModel& model, const Selection& 
 
 }  // namespace
 
+// [impl->REQ-RUN-MANIFEST]
 HeldModel build_held_model(const std::string& dir) {
   Result<Manifest> manifest = load_manifest(dir);
   if (!manifest) return unexpected(std::move(manifest).error());
@@ -106,6 +107,7 @@ HeldModel build_held_model(const std::string& dir) {
   return model;
 }
 
+// [impl->REQ-LIST]
 Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held) {
   if (!held) return unexpected(held.error());
   const TraceModel& model = *held;
@@ -120,6 +122,7 @@ Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held) 
   return render_coverage_report(model, selection, args.json, *scope, args.group, args.ids, 0);
 }
 
+// [impl->REQ-TRACE]
 Result<CommandOutcome> run_trace_branch(const Trace& args, const HeldModel& held) {
   if (!held) return unexpected(held.error());
   const TraceModel& model = *held;
@@ -137,6 +140,7 @@ Result<CommandOutcome> run_trace_branch(const Trace& args, const HeldModel& held
                         ReportForm::text, 0};
 }
 
+// [impl->REQ-CHECK]
 Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held) {
   // The level is checked before the manifest: a bad level is reported even when the
   // manifest is bad too.

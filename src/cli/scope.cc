@@ -28,6 +28,7 @@ bool is_missing(const TraceRow& row, const std::string& stage) {
 
 }  // namespace
 
+// [impl->REQ-SCOPE]
 Result<ScopeSet> resolve_scope(const TraceModel& model, const std::vector<std::string>& groups,
                                const std::vector<std::string>& ids) {
   if (groups.empty() && ids.empty()) return ScopeSet{};

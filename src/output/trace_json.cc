@@ -98,6 +98,7 @@ Json write_filter_json(const ScopeFilter& filter) {
   return object;
 }
 
+// [impl->REQ-REPORT-JSON]
 std::string render_trace_report_json(const TraceModel& model,
                                      const std::vector<const TraceRow*>& rows,
                                      const std::vector<const Finding*>& findings,

@@ -36,6 +36,7 @@ std::vector<std::string> stage_tokens(const std::vector<std::string>& stages,
   return tokens;
 }
 
+// [impl->REQ-REPORT-TEXT]
 std::string render_trace_report_text(const TraceModel& model,
                                      const std::vector<const TraceRow*>& rows,
                                      const std::vector<const Finding*>& findings) {

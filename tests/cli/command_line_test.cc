@@ -83,6 +83,7 @@ TEST(CommandLine, ChangeCompileKeepsEveryIdUnsplit) {
   EXPECT_TRUE(compile.json);
 }
 
+// [unit->REQ-CLI-USAGE]
 TEST(CommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
   const std::vector<Args> cases = {
       {"bogus"},
@@ -126,6 +127,7 @@ TEST(CommandLine, UsageLineNamesTheFailingCommand) {
   EXPECT_NE(parse_exit({"list", "--bogus"}).err.find("Usage: quillspan list"), std::string::npos);
 }
 
+// [unit->REQ-CLI-SUGGEST]
 TEST(CommandLine, MistypedNamesGetASuggestion) {
   struct Case {
     Args args;
@@ -160,6 +162,7 @@ TEST(CommandLine, MissingCommandShowsTheHelpOnStandardError) {
   EXPECT_EQ(change.err, parse_exit({"change", "--help"}).out);
 }
 
+// [unit->REQ-CLI-HELP]
 TEST(CommandLine, HelpAskedForGoesToStandardOutputWithStatus0) {
   struct Case {
     Args args;
@@ -213,6 +216,7 @@ TEST(CommandLine, HelpShowsDescriptionsValueNamesHelpTextsAndTheFailOnDefault) {
       << compile;
 }
 
+// [unit->REQ-CLI-VERSION]
 TEST(CommandLine, VersionOnlyAtTheTopLevel) {
   for (const Args& args : {Args{"-V"}, Args{"--version"}}) {
     const ParserExit exit = parse_exit(args);

@@ -55,6 +55,7 @@ TEST(ResolveScope, AbsentWithoutGroupsAndIds) {
   EXPECT_FALSE(scope_filter_record(*scope, {}, {}).has_value());
 }
 
+// [unit->REQ-SCOPE]
 TEST(ResolveScope, UnionsGroupsAndIds) {
   const Result<ScopeSet> scope = resolve_scope(sample_model(), {"core", "empty"}, {"REQ-B", "REQ-A"});
   ASSERT_TRUE(scope);
@@ -97,6 +98,7 @@ TEST(ResolveScope, Errors) {
   }
 }
 
+// [unit->REQ-LIST]
 TEST(RowSelection, ListCriteria) {
   const TraceModel model = sample_model();
   struct Case {

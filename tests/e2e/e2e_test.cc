@@ -88,6 +88,8 @@ class TempDir {
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
+// [int->REQ-CHECK]
+// [int->REQ-RUN-MANIFEST]
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path case_dir = fs::path(QUILLSPAN_E2E_CASES) / GetParam();
   TempDir work(GetParam());

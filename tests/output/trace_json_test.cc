@@ -13,6 +13,7 @@ namespace {
 
 using testing::sample_model;
 
+// [unit->REQ-REPORT-JSON]
 TEST(TraceReportJson, WholeModelSummaryWithoutFilter) {
   const TraceModel model = sample_model();
   EXPECT_EQ(render_trace_report_json(model, {&model.rows[0]}, {&model.findings[0]}, std::nullopt),

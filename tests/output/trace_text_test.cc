@@ -12,6 +12,7 @@ namespace {
 using testing::all_findings;
 using testing::sample_model;
 
+// [unit->REQ-REPORT-TEXT]
 TEST(TraceReportText, GroupsRowsByTypeWhenAnyShownRowHasOne) {
   const TraceModel model = sample_model();
   const std::vector<const TraceRow*> rows = {&model.rows[1], &model.rows[2], &model.rows[0]};
@@ -66,6 +67,7 @@ TEST(TraceReportText, StageTokensFollowTheModelOrderIncludingCustomStages) {
             (std::vector<std::string>{"+doc", "+impl", "-unit", "+arch"}));
 }
 
+// [unit->REQ-TRACE]
 TEST(RequirementTraceText, ListsStagesWithEvidenceInModelOrder) {
   const TraceModel model = sample_model();
   EXPECT_EQ(render_requirement_trace_text(model.rows[0], {}, model.stages),
