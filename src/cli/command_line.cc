@@ -55,7 +55,7 @@ void add_json_flag(CLI::App& app) {
 
 void add_scope_options(CLI::App& app) {
   add_repeatable(app, "--group", "NAME", k_scope_group_help);
-  add_repeatable(app, "--ids", "IDS", k_scope_ids_help)->delimiter(',');
+  add_repeatable(app, "--ids", "IDS", k_scope_ids_help);
 }
 
 // `help [COMMAND]...`: the help of the named command, printed on standard output.
@@ -75,6 +75,22 @@ std::vector<std::string> option_values(const CLI::App& command, const std::strin
   const CLI::Option* option = command.get_option(name);
   if (option->count() == 0) return {};
   return option->as<std::vector<std::string>>();
+}
+
+// The values of --ids: each occurrence split at every comma, empty pieces kept (CLI11's own
+// delimiter would drop them, and an empty id must reach the run step to be refused).
+std::vector<std::string> comma_split_values(const CLI::App& command, const std::string& name) {
+  std::vector<std::string> values;
+  for (const std::string& value : option_values(command, name)) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = value.find(',', start);
+      values.push_back(value.substr(start, comma == std::string::npos ? comma : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return values;
 }
 
 bool flag_value(const CLI::App& command, const std::string& name) {
@@ -305,7 +321,7 @@ CliCommand read_command(const CLI::App& command) {
   const std::string& name = command.get_name();
   if (name == "list") {
     return List{option_values(command, "--missing"), option_values(command, "--type"),
-                option_values(command, "--group"), option_values(command, "--ids"),
+                option_values(command, "--group"), comma_split_values(command, "--ids"),
                 flag_value(command, "--json")};
   }
   if (name == "trace") {
@@ -313,7 +329,7 @@ CliCommand read_command(const CLI::App& command) {
   }
   if (name == "check") {
     return Check{flag_value(command, "--json"), option_values(command, "--type"),
-                 option_values(command, "--group"), option_values(command, "--ids"),
+                 option_values(command, "--group"), comma_split_values(command, "--ids"),
                  command.get_option("--fail-on")->as<std::string>()};
   }
   if (name == "lint") {

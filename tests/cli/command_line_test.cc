@@ -62,6 +62,10 @@ TEST(CommandLine, CheckDefaultsFailOnToMustAndKeepsOtherTextsForTheRunStep) {
   EXPECT_EQ(upper.fail_on, "MUST");
   EXPECT_TRUE(upper.json);
   EXPECT_EQ(upper.ids, (Args{"A", "B"}));
+  // Every comma splits, so empty pieces reach the run step (which refuses them).
+  const Check empty_pieces =
+      std::get<Check>(parse_ok({"check", "--ids", "A,,B", "--ids", "C,", "--ids", ""}).command);
+  EXPECT_EQ(empty_pieces.ids, (Args{"A", "", "B", "C", "", ""}));
   EXPECT_EQ(upper.req_type, (Args{"X"}));
 }
 
