@@ -1,0 +1,3 @@
+git init -q
+git add quillspan.toml
+git commit -qm init

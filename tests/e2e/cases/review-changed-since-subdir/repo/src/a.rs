@@ -1,0 +1,4 @@
+// [impl->REQ-A]
+fn one() {}
+// [impl->REQ-B]
+fn two() {}

@@ -1,0 +1,2 @@
+// [impl->REQ-A]
+fn old() {}
