@@ -40,6 +40,21 @@ void item_by_field(RuleContext& context, TSNode node, const char* field, LineSpa
   if (name) push_item(context.index, std::move(*name), span, kind);
 }
 
+// A definition named by field "name", with the node's own lines.
+bool define_named(RuleContext& context, TSNode node, ItemKind kind) {
+  std::optional<NameAndSpan> named = name_and_span(node, context.source);
+  if (!named) return false;
+  push_definition(context.index, context.scope, context.separator, std::move(named->name),
+                  named->span, kind);
+  return true;
+}
+
+// A plain item named by field "name", with the node's own lines.
+void item_named(RuleContext& context, TSNode node, ItemKind kind) {
+  std::optional<NameAndSpan> named = name_and_span(node, context.source);
+  if (named) push_item(context.index, std::move(named->name), named->span, kind);
+}
+
 void labelled_item(RuleContext& context, TSNode node, ItemKind kind) {
   push_item(context.index, statement_label(node, context.source), line_span(node), kind);
 }
@@ -57,7 +72,7 @@ bool define_by_child(RuleContext& context, TSNode node, std::string_view child_k
 bool apply_rust_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContext& context) {
   switch (kind) {
     case NodeKind::function_item:
-      return define_by_field(context, node, "name", line_span(node), ItemKind::function);
+      return define_named(context, node, ItemKind::function);
     case NodeKind::impl_item: {
       // Named "impl T" whatever encloses it; its methods are qualified by T.
       std::optional<std::string> type = field_text(node, "type", context.source);
@@ -73,15 +88,15 @@ bool apply_rust_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContex
     case NodeKind::union_item:
     case NodeKind::trait_item:
     case NodeKind::struct_item:
-      item_by_field(context, node, "name", line_span(node), ItemKind::type_module_or_block);
+      item_named(context, node, ItemKind::type_module_or_block);
       return false;
     case NodeKind::const_item:
     case NodeKind::static_item:
     case NodeKind::type_item:
-      item_by_field(context, node, "name", line_span(node), ItemKind::value_declaration);
+      item_named(context, node, ItemKind::value_declaration);
       return false;
     case NodeKind::macro_definition:
-      item_by_field(context, node, "name", line_span(node), ItemKind::function);
+      item_named(context, node, ItemKind::function);
       return false;
     case NodeKind::use_declaration:
       if (has_visibility_modifier(node)) {
@@ -164,7 +179,7 @@ bool apply_cpp_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContext
       return false;
     case NodeKind::enum_specifier:
       if (has_field(node, "body")) {
-        item_by_field(context, node, "name", line_span(node), ItemKind::type_module_or_block);
+        item_named(context, node, ItemKind::type_module_or_block);
       }
       return false;
     case NodeKind::declaration:
@@ -176,7 +191,7 @@ bool apply_cpp_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContext
     case NodeKind::alias_declaration:
     case NodeKind::preproc_def:
     case NodeKind::preproc_function_def:
-      item_by_field(context, node, "name", line_span(node), ItemKind::value_declaration);
+      item_named(context, node, ItemKind::value_declaration);
       return false;
     case NodeKind::linkage_specification:
       labelled_item(context, node, ItemKind::type_module_or_block);
@@ -195,11 +210,10 @@ bool apply_script_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
     case NodeKind::function_declaration:
     case NodeKind::generator_function_declaration:
     case NodeKind::method_definition:
-      return define_by_field(context, node, "name", line_span(node), ItemKind::function);
+      return define_named(context, node, ItemKind::function);
     case NodeKind::class_declaration:
     case NodeKind::interface_declaration:
-      return define_by_field(context, node, "name", line_span(node),
-                             ItemKind::type_module_or_block);
+      return define_named(context, node, ItemKind::type_module_or_block);
     case NodeKind::variable_declarator: {
       if (!has_field(node, "name")) return false;
       // A declarator directly in a declaration statement takes the statement's lines.
@@ -219,7 +233,7 @@ bool apply_script_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
     }
     case NodeKind::enum_declaration:
     case NodeKind::type_alias_declaration:
-      item_by_field(context, node, "name", line_span(node), ItemKind::value_declaration);
+      item_named(context, node, ItemKind::value_declaration);
       return false;
     case NodeKind::ambient_declaration:
       labelled_item(context, node, ItemKind::value_declaration);
@@ -230,7 +244,7 @@ bool apply_script_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
     case NodeKind::module:
     case NodeKind::internal_module:
     case NodeKind::abstract_class_declaration:
-      item_by_field(context, node, "name", line_span(node), ItemKind::type_module_or_block);
+      item_named(context, node, ItemKind::type_module_or_block);
       return false;
     case NodeKind::comment:
     case NodeKind::decorator:
@@ -244,7 +258,7 @@ bool apply_script_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
 bool apply_bash_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/, RuleContext& context) {
   switch (kind) {
     case NodeKind::function_definition:
-      return define_by_field(context, node, "name", line_span(node), ItemKind::function);
+      return define_named(context, node, ItemKind::function);
     case NodeKind::variable_assignment: {
       std::optional<std::string> name = field_text(node, "name", context.source);
       push_item(context.index, name ? std::move(*name) : statement_label(node, context.source),
