@@ -54,7 +54,7 @@ enum class ValueKind {
 enum class TableOrigin {
   root,           // the document itself
   header,         // a [name] header line (also a table first made implicitly, then given a header)
-  dotted,         // made by a dotted key such as a.b = 1
+  dotted,         // made by a dotted key such as a.b = 1, or implicit and then extended by one
   implicit,       // made as the parent of a deeper header such as [a.b] and never given its own
   inline_table,   // { ... }
   array_element,  // one [[name]] element of an array of tables
@@ -149,11 +149,13 @@ struct ParseError {
   std::optional<Span> span;
 };
 
-// Parses a whole TOML 1.0 document (UTF-8) into its root table, or returns the first error.
-// Never crashes on any input; nesting of arrays and inline tables deeper than
-// k_max_nesting_depth levels is refused with an error.
-Result<Table, ParseError> parse(std::string_view text);
-
+// The deepest nesting the reader accepts: a value may sit at most this many tables and arrays
+// deep, counting header keys, dotted keys, arrays and inline tables alike.
 inline constexpr std::size_t k_max_nesting_depth = 256;
+
+// Parses a whole TOML 1.0 document (UTF-8, an optional byte order mark first) into its root
+// table, or returns the first error: a syntax error, a redefinition, invalid UTF-8 (reported
+// before anything else) or nesting past k_max_nesting_depth. Never crashes on any input.
+Result<Table, ParseError> parse(std::string_view text);
 
 }  // namespace quillspan::toml
