@@ -27,6 +27,12 @@ std::string format_index(const SyntaxIndex& index) {
   append_lines(out, "blank lines", index.blank_lines);
   append_lines(out, "comment lines", index.comment_lines);
   out += index.has_error ? "has error: yes\n" : "has error: no\n";
+  out += format_items(index);
+  return out;
+}
+
+std::string format_items(const SyntaxIndex& index) {
+  std::string out;
   for (const CodeItem& item : index.items) {
     out += item.is_definition ? "def " : "item ";
     out += item_kind_text(item.kind);

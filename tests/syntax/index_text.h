@@ -13,4 +13,7 @@ namespace quillspan {
 // "def|item <kind text> <start>-<end> <name>".
 std::string format_index(const SyntaxIndex& index);
 
+// Only the item lines of format_index.
+std::string format_items(const SyntaxIndex& index);
+
 }  // namespace quillspan

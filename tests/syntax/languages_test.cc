@@ -154,7 +154,8 @@ item statement 35-35 logging.basicConfig(level=logging.INFO, …
 }
 
 // A template starts on its template head, forward declarations and declarations in
-// function bodies record nothing, out-of-class definitions keep their qualified declarator.
+// function bodies record nothing, out-of-class definitions keep their qualified declarator,
+// and a function returning a reference is a definition like any other.
 TEST(LanguageIndex, Cpp) {
   const std::string source = R"src(// Widgets drawn on a canvas.
 #include <string>
@@ -527,6 +528,58 @@ item statement 24-24 demo_add_library(lib_${src} ${src})
 def function 26-27 "quoted name"
 item statement 28-29 message([=[a ) bracket
 )");
+}
+
+// Conditions of single rows that the files above do not reach.
+TEST(LanguageIndex, RowConditions) {
+  struct Case {
+    std::string name;
+    Language language;
+    std::string source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"C++ declarator chains: reference, pointer, operator, destructor; an explicit "
+       "specialisation's template name ends the chain",
+       Language::cpp,
+       "std::string& label_for(int id) { return labels[id]; }\n"
+       "const char* name() { return \"w\"; }\n"
+       "bool operator==(const W& a, const W& b) { return true; }\n"
+       "Widget::~Widget() {}\n"
+       "template <> void convert<int>(int value) {}\n",
+       "def function 1-1 label_for\n"
+       "def function 2-2 name\n"
+       "def function 3-3 operator==\n"
+       "def function 4-4 Widget::~Widget\n"},
+      {"C++ unnamed struct and namespace are labelled items; an enum without body records "
+       "nothing",
+       Language::cpp, "struct { int a; } value;\nnamespace {\nenum class Mode;\n}\n",
+       "item value declaration 1-1 struct { int a; } value;\n"
+       "item type, module, or block 1-1 struct { int a; }\n"
+       "item type, module, or block 2-4 namespace {\n"},
+      {"Rust macro and public use in a module body; a generic implementation block", Language::rust,
+       "mod shapes {\n    register!(Circle);\n    pub(crate) use super::Canvas;\n}\n"
+       "impl<T: Draw> Scene<T> {\n    fn render() {}\n}\n",
+       "item type, module, or block 1-4 shapes\n"
+       "item statement 2-2 register!(Circle)\n"
+       "item value declaration 3-3 pub(crate) use super::Canvas;\n"
+       "def type, module, or block 5-7 impl Scene<T>\n"
+       "def function 6-6 Scene<T>::render\n"},
+      {"JavaScript loop variables are not top level; generator values are functions; "
+       "patterns are names",
+       Language::javascript,
+       "for (let i = 0; i < 2; i++) {}\nconst gen = function* () {};\n"
+       "const { a, b } = load();\n",
+       "def function 2-2 gen\n"
+       "item value declaration 3-3 { a, b }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<SyntaxIndex> index = index_source(c.source, c.language);
+    ASSERT_TRUE(index.has_value());
+    EXPECT_FALSE(index->has_error);
+    EXPECT_EQ(format_items(*index), c.expected);
+  }
 }
 
 }  // namespace
