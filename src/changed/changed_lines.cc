@@ -228,8 +228,10 @@ std::vector<std::string> diff_command(const std::string& cwd, const std::string&
           "--no-relative",
           "--src-prefix=a/",
           "--dst-prefix=b/",
+          "--no-textconv",
           "--end-of-options",
-          ref};
+          ref,
+          "--"};
 }
 
 std::vector<std::string> show_prefix_command(const std::string& cwd) {

@@ -212,8 +212,10 @@ TEST(DiffCommand, PinsTheOutputShapeAndEndsOptionsBeforeTheRevision) {
                                           "--no-relative",
                                           "--src-prefix=a/",
                                           "--dst-prefix=b/",
+                                          "--no-textconv",
                                           "--end-of-options",
-                                          "--output=x"};
+                                          "--output=x",
+                                          "--"};
   EXPECT_EQ(diff_command("/repo dir", "--output=x"), expected);
   EXPECT_EQ(show_prefix_command("/r"),
             (std::vector<std::string>{"git", "-C", "/r", "rev-parse", "--show-prefix"}));
@@ -321,6 +323,17 @@ TEST_F(ChangedLinesSince, AnOptionLookingRevisionIsNotReadAsAnOption) {
   ASSERT_FALSE(lines);
   EXPECT_EQ(lines.error().rfind("git diff failed: fatal: ", 0), 0u) << lines.error();
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A revision that happens to name a file is still read as a revision only; without the
+// closing "--" git would take it as a path and diff the working tree against the index.
+TEST_F(ChangedLinesSince, ARevisionNamingAFileIsNotReadAsAPath) {
+  repo.write("a.rs", "x\n");
+  repo.commit_all("base");
+  repo.write("a.rs", "x\ny\n");
+  const auto lines = changed_lines_since(repo.root(), "a.rs");
+  ASSERT_FALSE(lines);
+  EXPECT_EQ(lines.error().rfind("git diff failed: fatal: ", 0), 0u) << lines.error();
 }
 
 TEST_F(ChangedLinesSince, GitMissingFromPath) {
