@@ -1,8 +1,13 @@
-// The five comment syntaxes, each one left-to-right pass over a line. C-like lines track
-// double-quoted strings (which hide comment starts) and block comments carried across lines;
-// Python lines track triple-quoted texts carried across lines; hash, TLA+ and Markdown lines
-// carry nothing. The passes jump between delimiter bytes with the byte searches, so code
-// without comments costs little more than reading it.
+// The five comment syntaxes as one pass over the whole text. The pass jumps from delimiter
+// to delimiter with the byte searches and does not stop at line ends where nothing depends
+// on them: line numbers are counted only when a segment is found, over the bytes passed
+// since the last count. C-like text stops at line ends only inside a string (a string ends
+// with its line); block comments and triple-quoted texts are searched for their end across
+// lines and then cut into one segment per line.
+//
+// A line's final carriage return never matters to the rules: no delimiter ends or starts
+// with it and no tag candidate can hold it (a candidate needs a "]" after it on the line),
+// so lines are taken to end at "\n" and the carriage return is only trimmed off segments.
 #include "scan/comments.h"
 
 #include "scan/byte_search.h"
@@ -12,133 +17,178 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-void c_like_segments(std::string_view line, CommentState& state,
-                     std::vector<std::string_view>& segments) {
-  const std::size_t n = line.size();
-  std::size_t block_start = 0;  // where the open block comment began on this line
-  bool in_string = false;
+class CommentScanner {
+ public:
+  CommentScanner(std::string_view text, SegmentSink& sink) : m_text(text), m_sink(sink) {}
+
+  void scan_c_like();
+  void scan_python();
+  void scan_hash();
+  void scan_tla();
+  void scan_markdown();
+
+ private:
+  // The 1-based line number of position `pos`, which never goes backwards between calls.
+  std::uint64_t line_at(std::size_t pos) {
+    m_line += bytes::count(m_text, m_counted, pos, '\n');
+    m_counted = pos;
+    return m_line;
+  }
+
+  // The end of the line holding `pos`: the position of its "\n", or the end of the text.
+  std::size_t line_end(std::size_t pos) const {
+    const std::size_t feed = bytes::find(m_text, pos, '\n');
+    return feed == npos ? m_text.size() : feed;
+  }
+
+  // Passes text[begin, end) (within one line) on, without a trailing carriage return.
+  void emit(std::size_t begin, std::size_t end) {
+    if (end > begin && m_text[end - 1] == '\r' && (end == m_text.size() || m_text[end] == '\n')) {
+      --end;
+    }
+    m_sink.segment(line_at(begin), m_text.substr(begin, end - begin));
+  }
+
+  // Passes text[begin, end) on as one segment per line.
+  void emit_lines(std::size_t begin, std::size_t end) {
+    while (true) {
+      const std::size_t feed = bytes::find(m_text.substr(0, end), begin, '\n');
+      if (feed == npos) {
+        emit(begin, end);
+        return;
+      }
+      emit(begin, feed);
+      begin = feed + 1;
+    }
+  }
+
+  // Passes text[begin, end of line) on and returns where the next line starts.
+  std::size_t emit_to_line_end(std::size_t begin) {
+    const std::size_t end = line_end(begin);
+    emit(begin, end);
+    return end + 1;
+  }
+
+  std::string_view m_text;
+  SegmentSink& m_sink;
+  std::size_t m_counted = 0;
+  std::uint64_t m_line = 1;
+};
+
+void CommentScanner::scan_c_like() {
+  const std::size_t n = m_text.size();
   std::size_t pos = 0;
   while (pos < n) {
-    if (state.block_comment_open) {
-      const std::size_t close = line.find("*/", pos);
-      if (close == npos) break;
-      segments.push_back(line.substr(block_start, close + 2 - block_start));
-      state.block_comment_open = false;
-      pos = close + 2;
-      continue;
-    }
-    if (in_string) {
-      const std::size_t k = bytes::find_first_of(line, pos, '\\', '"');
-      if (k == npos) break;
-      if (line[k] == '"') {
-        in_string = false;
-        pos = k + 1;
-      } else {
-        pos = k + 2;  // the escaped byte is passed over (past the end when there is none)
+    const std::size_t k = bytes::find_first_of(m_text, pos, '/', '"');
+    if (k == npos) return;
+    if (m_text[k] == '"') {
+      // A string: a backslash skips the next byte of the line; a quote or the line end ends it.
+      std::size_t s = k + 1;
+      while (true) {
+        s = bytes::find_first_of(m_text, s, '\\', '"', '\n');
+        if (s == npos) return;
+        if (m_text[s] != '\\') break;
+        s += (s + 1 < n && m_text[s + 1] != '\n') ? 2 : 1;
       }
+      pos = s + 1;
       continue;
     }
-    const std::size_t k = bytes::find_first_of(line, pos, '/', '"');
-    if (k == npos) break;
-    if (line[k] == '"') {
-      in_string = true;
-      pos = k + 1;
-      continue;
-    }
-    const char next = k + 1 < n ? line[k + 1] : '\0';
-    if (next == '*') {
-      state.block_comment_open = true;
-      block_start = k;
-      pos = k + 2;
-    } else if (next == '/') {
-      segments.push_back(line.substr(k));
-      return;
+    const char next = k + 1 < n ? m_text[k + 1] : '\0';
+    if (next == '/') {
+      pos = emit_to_line_end(k);
+    } else if (next == '*') {
+      const std::size_t close = m_text.find("*/", k + 2);
+      if (close == npos) {
+        emit_lines(k, n);
+        return;
+      }
+      emit_lines(k, close + 2);
+      pos = close + 2;
     } else {
       pos = k + 1;
     }
   }
-  if (state.block_comment_open) segments.push_back(line.substr(block_start));
 }
 
-// The first run of three `quote` characters starting at or after `pos`; npos when none.
-std::size_t find_triple(std::string_view line, std::size_t pos, char quote) {
-  const char triple[3] = {quote, quote, quote};
-  return line.find(std::string_view(triple, 3), pos);
-}
-
-void python_segments(std::string_view line, CommentState& state,
-                     std::vector<std::string_view>& segments) {
-  const std::size_t n = line.size();
+void CommentScanner::scan_python() {
+  const std::size_t n = m_text.size();
   std::size_t pos = 0;
-  if (state.open_triple_quote != 0) {
-    const std::size_t close = find_triple(line, pos, state.open_triple_quote);
-    if (close == npos) {
-      segments.push_back(line);
-      return;
-    }
-    segments.push_back(line.substr(0, close + 3));
-    state.open_triple_quote = 0;
-    pos = close + 3;
-  }
   while (pos < n) {
-    // The earliest "#" or triple quote; a lone quote character is passed over.
-    std::size_t k = bytes::find_first_of(line, pos, '#', '"', '\'');
-    while (k != npos && line[k] != '#' &&
-           !(k + 2 < n && line[k + 1] == line[k] && line[k + 2] == line[k])) {
-      k = bytes::find_first_of(line, k + 1, '#', '"', '\'');
-    }
+    const std::size_t k = bytes::find_first_of(m_text, pos, '#', '"', '\'');
     if (k == npos) return;
-    if (line[k] == '#') {
-      segments.push_back(line.substr(k));
-      return;
+    const char c = m_text[k];
+    if (c == '#') {
+      pos = emit_to_line_end(k);
+      continue;
     }
-    const char quote = line[k];
-    const std::size_t close = find_triple(line, k + 3, quote);
+    if (!(k + 2 < n && m_text[k + 1] == c && m_text[k + 2] == c)) {
+      pos = k + 1;  // a lone quote means nothing
+      continue;
+    }
+    const char triple[3] = {c, c, c};
+    const std::size_t close = m_text.find(std::string_view(triple, 3), k + 3);
     if (close == npos) {
-      segments.push_back(line.substr(k));
-      state.open_triple_quote = quote;
+      emit_lines(k, n);
       return;
     }
-    segments.push_back(line.substr(k, close + 3 - k));
+    emit_lines(k, close + 3);
     pos = close + 3;
   }
 }
 
-void hash_segments(std::string_view line, std::vector<std::string_view>& segments) {
-  const std::size_t k = bytes::find(line, 0, '#');
-  if (k != npos) segments.push_back(line.substr(k));
+void CommentScanner::scan_hash() {
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t k = bytes::find(m_text, pos, '#');
+    if (k == npos) return;
+    pos = emit_to_line_end(k);
+  }
 }
 
-void tla_segments(std::string_view line, std::vector<std::string_view>& segments) {
-  std::size_t k = bytes::find(line, 0, '\\');
-  while (k != npos) {
-    if (k + 1 < line.size() && line[k + 1] == '*') {
-      segments.push_back(line.substr(k));
-      return;
+void CommentScanner::scan_tla() {
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t k = bytes::find(m_text, pos, '\\');
+    if (k == npos) return;
+    if (k + 1 < m_text.size() && m_text[k + 1] == '*') {
+      pos = emit_to_line_end(k);
+    } else {
+      pos = k + 1;
     }
-    k = bytes::find(line, k + 1, '\\');
+  }
+}
+
+void CommentScanner::scan_markdown() {
+  // Every line is a segment, but only a line with a "[" can hold a tag.
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t k = bytes::find(m_text, pos, '[');
+    if (k == npos) return;
+    std::size_t start = k;
+    while (start > pos && m_text[start - 1] != '\n') --start;
+    pos = emit_to_line_end(start);
   }
 }
 
 }  // namespace
 
-void append_comment_segments(CommentSyntax syntax, std::string_view line, CommentState& state,
-                             std::vector<std::string_view>& segments) {
+void for_each_comment_segment(std::string_view text, CommentSyntax syntax, SegmentSink& sink) {
+  CommentScanner scanner(text, sink);
   switch (syntax) {
     case CommentSyntax::c_like:
-      c_like_segments(line, state, segments);
+      scanner.scan_c_like();
       return;
     case CommentSyntax::python:
-      python_segments(line, state, segments);
+      scanner.scan_python();
       return;
     case CommentSyntax::hash:
-      hash_segments(line, segments);
+      scanner.scan_hash();
       return;
     case CommentSyntax::tla:
-      tla_segments(line, segments);
+      scanner.scan_tla();
       return;
     case CommentSyntax::markdown:
-      segments.push_back(line);
+      scanner.scan_markdown();
       return;
   }
 }

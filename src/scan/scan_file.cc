@@ -129,27 +129,32 @@ char* ScanScratch::buffer(std::size_t size, std::size_t keep) {
 
 void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,
                const StageSet& known_stages, ScanResult& result, ScanScratch& scratch) {
-  CommentState state;
-  std::uint64_t line_number = 0;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t feed = bytes::find(text, pos, '\n');
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++line_number;
+  // Hands each segment to the line's tag collector, starting a new line when the number
+  // changes, so per-line de-duplication and the one parse error per line hold across the
+  // segments of a line.
+  class TagSink final : public SegmentSink {
+   public:
+    TagSink(const std::string& path, const StageSet& known_stages, ScanResult& result,
+            LineTagCollector& collector)
+        : m_path(path), m_known_stages(known_stages), m_result(result), m_collector(collector) {}
 
-    scratch.segments.clear();
-    append_comment_segments(syntax, line, state, scratch.segments);
-    if (!scratch.segments.empty()) {
-      scratch.line_tags.start_line(path, line_number);
-      for (const std::string_view segment : scratch.segments) {
-        scratch.line_tags.add_segment(segment, known_stages, result);
+    void segment(std::uint64_t line, std::string_view segment) override {
+      if (line != m_line) {
+        m_line = line;
+        m_collector.start_line(m_path, line);
       }
+      m_collector.add_segment(segment, m_known_stages, m_result);
     }
-    if (feed == std::string_view::npos) break;
-    pos = feed + 1;
-  }
+
+   private:
+    const std::string& m_path;
+    const StageSet& m_known_stages;
+    ScanResult& m_result;
+    LineTagCollector& m_collector;
+    std::uint64_t m_line = 0;
+  };
+  TagSink sink(path, known_stages, result, scratch.line_tags);
+  for_each_comment_segment(text, syntax, sink);
 }
 
 void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,

@@ -37,7 +37,6 @@ class ScanScratch {
   // unspecified); valid until the next call.
   char* buffer(std::size_t size, std::size_t keep = 0);
 
-  std::vector<std::string_view> segments;
   LineTagCollector line_tags;
 
  private:
@@ -45,8 +44,8 @@ class ScanScratch {
   std::size_t m_capacity = 0;
 };
 
-// Scans `text` (valid UTF-8, the whole file) line by line under `syntax` and appends the tags
-// and parse errors found to `result`, naming them by `path`.
+// Scans `text` (valid UTF-8, the whole file) under `syntax` and appends the tags and parse
+// errors found in its comments to `result`, naming them by `path`.
 void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,
                const StageSet& known_stages, ScanResult& result, ScanScratch& scratch);
 void scan_text(std::string_view text, CommentSyntax syntax, const std::string& path,

@@ -1,9 +1,13 @@
 // Comment syntaxes and tag rules, checked through scan_text: each case is a file text and
 // the tags and parse errors it must yield, in record order.
+#include "scan/comments.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "reference_segments.h"
 #include "scan/scan_file.h"
 
 namespace quillspan {
@@ -128,6 +132,43 @@ TEST(CommentSyntaxTest, HashTlaAndMarkdown) {
        "tags: 1:impl->REQ-A 3:doc->REQ-B 5:unit->REQ-C; errors:"},
       {"empty text", CommentSyntax::markdown, "", "tags:; errors:"},
   });
+}
+
+// The one-pass scanner must cut the same segments as the rules applied line by line; texts
+// are built from the pieces that the rules react to.
+TEST(CommentSyntaxTest, OnePassScannerAgreesWithTheLineRules) {
+  using Segments = std::vector<std::pair<std::uint64_t, std::string>>;
+  class Collector final : public SegmentSink {
+   public:
+    void segment(std::uint64_t line, std::string_view segment) override {
+      if (segment.find('[') != std::string_view::npos) found.emplace_back(line, segment);
+    }
+    Segments found;
+  };
+  const std::vector<std::string> pieces = {"/",          "*",      "\"",   "\\", "'",
+                                           "#",          "\n",     "\r\n", "\r", "[",
+                                           "]",          "a",      " ",    "`",  "[impl->REQ-A]",
+                                           "[x->REQ-B]", "\"\"\"", "'''",  "//", "/*",
+                                           "*/",         "\\*",    "(*",   "*)"};
+  const CommentSyntax syntaxes[] = {CommentSyntax::c_like, CommentSyntax::python,
+                                    CommentSyntax::hash, CommentSyntax::tla,
+                                    CommentSyntax::markdown};
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t count = random() % 40;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    for (const CommentSyntax syntax : syntaxes) {
+      Collector fast;
+      for_each_comment_segment(text, syntax, fast);
+      Segments expected;
+      for (const auto& [line, segment] : testing::reference_segments(text, syntax)) {
+        if (segment.find('[') != std::string_view::npos) expected.emplace_back(line, segment);
+      }
+      ASSERT_EQ(fast.found, expected) << "syntax " << static_cast<int>(syntax) << " text:\n"
+                                      << text;
+    }
+  }
 }
 
 TEST(TagRulesTest, CandidatesShapesAndValidity) {
