@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(./scripts/build.sh)
-"$dir/src/quillspan" list
-"$dir/src/quillspan" check
+"$dir/quillspan" list
+"$dir/quillspan" check
