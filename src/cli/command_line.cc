@@ -156,7 +156,8 @@ std::optional<std::string> closest_name(std::string_view typed,
   std::size_t best_distance = 0;
   for (const std::string& candidate : candidates) {
     const std::size_t distance = edit_distance(typed, candidate);
-    const std::size_t allowed = std::max<std::size_t>(1, std::min(typed.size(), candidate.size()) / 3);
+    const std::size_t allowed =
+        std::max<std::size_t>(1, std::min(typed.size(), candidate.size()) / 3);
     if (distance <= allowed && (!best || distance < best_distance)) {
       best = candidate;
       best_distance = distance;
@@ -223,7 +224,7 @@ ParserExit parser_exit(const CLI::App& app, const CLI::ParseError& error) {
   const std::vector<std::string> extras = failing.remaining(false);
   if (!extras.empty()) {
     std::string message = extras.size() == 1 ? "The following argument was not expected: "
-                                              : "The following arguments were not expected: ";
+                                             : "The following arguments were not expected: ";
     for (std::size_t i = 0; i < extras.size(); ++i) message += (i ? " " : "") + extras[i];
     return usage_error(chain, message, suggestions(failing, extras));
   }

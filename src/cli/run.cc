@@ -82,10 +82,9 @@ CommandOutcome render_coverage_report(const TraceModel& model, const Selection& 
                                       const std::vector<std::string>& groups,
                                       const std::vector<std::string>& ids, int exit_status) {
   if (json) {
-    return CommandOutcome{
-        render_trace_report_json(model, selection.rows, selection.findings,
-                                 scope_filter_record(scope, groups, ids)),
-        ReportForm::json, exit_status};
+    return CommandOutcome{render_trace_report_json(model, selection.rows, selection.findings,
+                                                   scope_filter_record(scope, groups, ids)),
+                          ReportForm::json, exit_status};
   }
   return CommandOutcome{render_trace_report_text(model, selection.rows, selection.findings),
                         ReportForm::text, exit_status};
@@ -111,7 +110,8 @@ HeldModel build_held_model(const std::string& dir) {
 Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held) {
   if (!held) return unexpected(held.error());
   const TraceModel& model = *held;
-  if (Result<void> ok = check_missing_values(model, args.missing); !ok) return unexpected(ok.error());
+  if (Result<void> ok = check_missing_values(model, args.missing); !ok)
+    return unexpected(ok.error());
   if (Result<void> ok = check_type_values(model, args.req_type); !ok) return unexpected(ok.error());
   Result<ScopeSet> scope = resolve_scope(model, args.group, args.ids);
   if (!scope) return unexpected(scope.error());
@@ -155,9 +155,8 @@ Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held
   Result<ScopeSet> scope = resolve_scope(model, args.group, args.ids);
   if (!scope) return unexpected(scope.error());
 
-  const Selection selection = select_report(model, [&](const TraceRow& row) {
-    return check_row_matches(args.req_type, *scope, row);
-  });
+  const Selection selection = select_report(
+      model, [&](const TraceRow& row) { return check_row_matches(args.req_type, *scope, row); });
   const bool fails = std::any_of(selection.findings.begin(), selection.findings.end(),
                                  [&level](const Finding* f) { return f->severity >= *level; });
   return render_coverage_report(model, selection, args.json, *scope, args.group, args.ids,

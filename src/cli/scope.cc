@@ -19,8 +19,8 @@ bool scope_matches(const ScopeSet& scope, const TraceRow& row) {
 
 // True when `stage` is required by `row` and its entry is not satisfied.
 bool is_missing(const TraceRow& row, const std::string& stage) {
-  const bool required = std::find(row.required_stages.begin(), row.required_stages.end(),
-                                  stage) != row.required_stages.end();
+  const bool required = std::find(row.required_stages.begin(), row.required_stages.end(), stage) !=
+                        row.required_stages.end();
   if (!required) return false;
   const auto entry = row.stages.find(stage);
   return entry != row.stages.end() && !entry->second.satisfied;
@@ -37,8 +37,9 @@ Result<ScopeSet> resolve_scope(const TraceModel& model, const std::vector<std::s
     const auto group = std::find_if(model.groups.begin(), model.groups.end(),
                                     [&name](const Group& g) { return g.name == name; });
     if (group == model.groups.end()) {
-      return unexpected("invalid argument: --group expects a group declared in the manifest (got '" +
-                        name + "')");
+      return unexpected(
+          "invalid argument: --group expects a group declared in the manifest (got '" + name +
+          "')");
     }
     members.insert(group->requirements.begin(), group->requirements.end());
   }
@@ -58,9 +59,8 @@ bool list_row_matches(const std::vector<std::string>& missing,
                       const std::vector<std::string>& types, const ScopeSet& scope,
                       const TraceRow& row) {
   const bool missing_matches =
-      missing.empty() || std::any_of(missing.begin(), missing.end(), [&row](const std::string& s) {
-        return is_missing(row, s);
-      });
+      missing.empty() || std::any_of(missing.begin(), missing.end(),
+                                     [&row](const std::string& s) { return is_missing(row, s); });
   return missing_matches && type_matches(types, row) && scope_matches(scope, row);
 }
 

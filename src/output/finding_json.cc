@@ -20,15 +20,10 @@ void put_optional(nlohmann::ordered_json& object, const char* key,
 }  // namespace
 
 FindingView finding_view(const Finding& finding) {
-  return FindingView{finding.code,
-                     priority_name(finding.severity),
-                     borrow(finding.requirement_id),
-                     borrow(finding.stage),
-                     borrow(finding.criterion),
-                     borrow(finding.path),
-                     finding.line,
-                     borrow(finding.suggested_revision),
-                     finding.message};
+  return FindingView{
+      finding.code,          priority_name(finding.severity),    borrow(finding.requirement_id),
+      borrow(finding.stage), borrow(finding.criterion),          borrow(finding.path),
+      finding.line,          borrow(finding.suggested_revision), finding.message};
 }
 
 std::vector<FindingView> report_finding_views(const std::vector<const Finding*>& findings) {

@@ -25,8 +25,7 @@ std::string_view status_marker(bool ok) { return ok ? "[OK]" : "[--]"; }
 
 }  // namespace
 
-std::vector<std::string> stage_tokens(const std::vector<std::string>& stages,
-                                      const TraceRow& row) {
+std::vector<std::string> stage_tokens(const std::vector<std::string>& stages, const TraceRow& row) {
   std::vector<std::string> tokens;
   for (const std::string& stage : stages) {
     const auto entry = row.stages.find(stage);
@@ -41,8 +40,8 @@ std::string render_trace_report_text(const TraceModel& model,
                                      const std::vector<const TraceRow*>& rows,
                                      const std::vector<const Finding*>& findings) {
   const TraceSummary summary = summarize_trace(model);
-  std::string text = std::to_string(summary.requirement_count) + " requirements: " +
-                     std::to_string(summary.complete_count) + " complete, " +
+  std::string text = std::to_string(summary.requirement_count) +
+                     " requirements: " + std::to_string(summary.complete_count) + " complete, " +
                      std::to_string(summary.incomplete_count) + " incomplete, " +
                      std::to_string(findings.size()) + " findings\n";
 
@@ -87,7 +86,7 @@ std::string render_requirement_trace_text(const TraceRow& row,
     text += status_marker(entry->second.satisfied);
     text += " " + stage;
     const bool required = std::find(row.required_stages.begin(), row.required_stages.end(),
-                                     stage) != row.required_stages.end();
+                                    stage) != row.required_stages.end();
     if (!required) text += " (not required)";
     text += "\n";
     for (const Evidence& evidence : entry->second.evidence) {

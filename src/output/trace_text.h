@@ -22,7 +22,6 @@ std::string render_requirement_trace_text(const TraceRow& row,
                                           const std::vector<std::string>& stages);
 
 // "+stage" or "-stage" for every stage of `stages` that has an entry in the row's map.
-std::vector<std::string> stage_tokens(const std::vector<std::string>& stages,
-                                      const TraceRow& row);
+std::vector<std::string> stage_tokens(const std::vector<std::string>& stages, const TraceRow& row);
 
 }  // namespace quillspan

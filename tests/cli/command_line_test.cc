@@ -31,9 +31,9 @@ ParserExit parse_exit(const Args& args) {
 }
 
 TEST(CommandLine, ListCollectsRepeatableOptionsInOrder) {
-  const Cli cli = parse_ok({"list", "--ids", "REQ-A,REQ-B", "--missing", "doc", "--ids", "REQ-C",
-                            "--group", "core", "--group", "core", "--type", "API", "--missing",
-                            "impl", "--json"});
+  const Cli cli =
+      parse_ok({"list", "--ids", "REQ-A,REQ-B", "--missing", "doc", "--ids", "REQ-C", "--group",
+                "core", "--group", "core", "--type", "API", "--missing", "impl", "--json"});
   const List& list = std::get<List>(cli.command);
   EXPECT_EQ(list.ids, (Args{"REQ-A", "REQ-B", "REQ-C"}));
   EXPECT_EQ(list.missing, (Args{"doc", "impl"}));

@@ -57,7 +57,8 @@ TEST(ResolveScope, AbsentWithoutGroupsAndIds) {
 
 // [unit->REQ-SCOPE]
 TEST(ResolveScope, UnionsGroupsAndIds) {
-  const Result<ScopeSet> scope = resolve_scope(sample_model(), {"core", "empty"}, {"REQ-B", "REQ-A"});
+  const Result<ScopeSet> scope =
+      resolve_scope(sample_model(), {"core", "empty"}, {"REQ-B", "REQ-A"});
   ASSERT_TRUE(scope);
   ASSERT_TRUE(scope->has_value());
   EXPECT_EQ(**scope, (std::unordered_set<std::string>{"REQ-A", "REQ-B", "REQ-C"}));
@@ -83,12 +84,20 @@ TEST(ResolveScope, Errors) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"nosuch"}, {}, "invalid argument: --group expects a group declared in the manifest (got 'nosuch')"},
-      {{"core", "Core"}, {}, "invalid argument: --group expects a group declared in the manifest (got 'Core')"},
-      {{}, {"REQ-A", "req-b"}, "invalid argument: --ids expects declared requirement ids (got 'req-b')"},
+      {{"nosuch"},
+       {},
+       "invalid argument: --group expects a group declared in the manifest (got 'nosuch')"},
+      {{"core", "Core"},
+       {},
+       "invalid argument: --group expects a group declared in the manifest (got 'Core')"},
+      {{},
+       {"REQ-A", "req-b"},
+       "invalid argument: --ids expects declared requirement ids (got 'req-b')"},
       {{}, {""}, "invalid argument: --ids expects declared requirement ids (got '')"},
       // Groups are resolved before ids, whatever their order on the command line.
-      {{"nosuch"}, {"REQ-Z"}, "invalid argument: --group expects a group declared in the manifest (got 'nosuch')"},
+      {{"nosuch"},
+       {"REQ-Z"},
+       "invalid argument: --group expects a group declared in the manifest (got 'nosuch')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -134,16 +143,17 @@ TEST(RowSelection, ListCriteria) {
 
 TEST(RowSelection, SortsUntypedFirstThenByTypeBytesThenId) {
   std::vector<TraceRow> rows = {
-      make_row("REQ-2", {}, "B_X", {}), make_row("REQ-1", {}, "B-X", {}),
-      make_row("REQ-3", {}, "B1", {}),  make_row("REQ-9", {}, std::nullopt, {}),
-      make_row("REQ-4", {}, "BX", {}),  make_row("REQ-0", {}, "B_X", {}),
+      make_row("REQ-2", {}, "B_X", {}),        make_row("REQ-1", {}, "B-X", {}),
+      make_row("REQ-3", {}, "B1", {}),         make_row("REQ-9", {}, std::nullopt, {}),
+      make_row("REQ-4", {}, "BX", {}),         make_row("REQ-0", {}, "B_X", {}),
       make_row("REQ-5", {}, std::nullopt, {}),
   };
   std::vector<const TraceRow*> selected;
   for (const TraceRow& row : rows) selected.push_back(&row);
   sort_by_type_then_id(selected);
   // "-" < digits < upper-case letters < "_".
-  EXPECT_EQ(row_ids(selected), (Ids{"REQ-5", "REQ-9", "REQ-1", "REQ-3", "REQ-4", "REQ-0", "REQ-2"}));
+  EXPECT_EQ(row_ids(selected),
+            (Ids{"REQ-5", "REQ-9", "REQ-1", "REQ-3", "REQ-4", "REQ-0", "REQ-2"}));
 }
 
 TEST(FindingSelection, ShowsUnattachedUndeclaredAndMisplacedFindingsWhateverTheRows) {

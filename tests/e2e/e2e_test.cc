@@ -7,7 +7,6 @@
 // With QUILLSPAN_E2E_UPDATE=1 in the environment the expected files are rewritten from the
 // actual run instead (review the diff before committing).
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -97,7 +96,8 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   fs::create_directories(repo);
   if (fs::exists(case_dir / "fixture")) {
     std::string fixture = read_file(case_dir / "fixture");
-    while (!fixture.empty() && (fixture.back() == '\n' || fixture.back() == ' ')) fixture.pop_back();
+    while (!fixture.empty() && (fixture.back() == '\n' || fixture.back() == ' '))
+      fixture.pop_back();
     fs::copy(fs::path(QUILLSPAN_E2E_FIXTURES) / fixture, repo, fs::copy_options::recursive);
   }
   if (fs::exists(case_dir / "repo")) {

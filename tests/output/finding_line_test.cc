@@ -15,8 +15,9 @@ TEST(FormatFindingLine, ShowsPresentPartsInOrder) {
     Finding finding;
     std::string line;
   };
-  Finding lint = make_finding(finding_code::requirement_quality, Priority::could, "REQ-A",
-                              std::nullopt, std::nullopt, std::nullopt, "title is 2 word(s); want 3..=25");
+  Finding lint =
+      make_finding(finding_code::requirement_quality, Priority::could, "REQ-A", std::nullopt,
+                   std::nullopt, std::nullopt, "title is 2 word(s); want 3..=25");
   lint.criterion = "length";
   lint.suggested_revision = "never shown";
   Finding misplaced = make_finding(finding_code::misplaced_tag, Priority::should, "REQ-A", "unit",
@@ -25,9 +26,10 @@ TEST(FormatFindingLine, ShowsPresentPartsInOrder) {
   const std::vector<Case> cases = {
       {make_finding(finding_code::missing_stage, Priority::must, "REQ-B", "impl", std::nullopt,
                     std::nullopt, "Requirement is missing implementation evidence"),
-       "[must] missing_stage REQ-B stage=impl \u2014 Requirement is missing implementation evidence"},
-      {make_finding(finding_code::parse_error, Priority::must, std::nullopt, std::nullopt, "x.md", 3,
-                    "Tag-shaped token does not match [stage->REQ-ID]"),
+       "[must] missing_stage REQ-B stage=impl \u2014 Requirement is missing implementation "
+       "evidence"},
+      {make_finding(finding_code::parse_error, Priority::must, std::nullopt, std::nullopt, "x.md",
+                    3, "Tag-shaped token does not match [stage->REQ-ID]"),
        "[must] parse_error x.md:3 \u2014 Tag-shaped token does not match [stage->REQ-ID]"},
       // A path without a line shows the path alone; a line without a path shows nothing.
       {make_finding(finding_code::scan_error, Priority::must, std::nullopt, std::nullopt, "bin.rs",

@@ -17,9 +17,10 @@ inline Evidence url_evidence(std::string url) { return Evidence{"", 0, std::move
 
 // A row with an entry for each of the four built-in stages; `evidence` lists the evidence
 // per stage (stages not named stay empty).
-inline TraceRow make_row(std::string id, std::vector<std::string> required,
-                         std::optional<std::string> title, std::optional<std::string> type,
-                         const std::vector<std::pair<std::string, std::vector<Evidence>>>& evidence) {
+inline TraceRow make_row(
+    std::string id, std::vector<std::string> required, std::optional<std::string> title,
+    std::optional<std::string> type,
+    const std::vector<std::pair<std::string, std::vector<Evidence>>>& evidence) {
   TraceRow row;
   row.id = std::move(id);
   row.required_stages = std::move(required);
@@ -32,10 +33,9 @@ inline TraceRow make_row(std::string id, std::vector<std::string> required,
   return row;
 }
 
-inline Finding make_finding(std::string_view code, Priority severity,
-                            std::optional<std::string> id, std::optional<std::string> stage,
-                            std::optional<std::string> path, std::optional<std::uint64_t> line,
-                            std::string message) {
+inline Finding make_finding(std::string_view code, Priority severity, std::optional<std::string> id,
+                            std::optional<std::string> stage, std::optional<std::string> path,
+                            std::optional<std::uint64_t> line, std::string message) {
   Finding finding;
   finding.code = code;
   finding.severity = severity;
@@ -55,8 +55,9 @@ inline TraceModel sample_model() {
   model.rows = {
       make_row("REQ-A", {"doc", "impl"}, "Export the report as JSON", "FEATURE",
                {{"doc", {file_evidence("README.md", 3)}},
-                {"impl", {file_evidence("src/a.rs", 9), file_evidence("src/a.rs", 10),
-                          url_evidence("https://example.test/a")}}}),
+                {"impl",
+                 {file_evidence("src/a.rs", 9), file_evidence("src/a.rs", 10),
+                  url_evidence("https://example.test/a")}}}),
       make_row("REQ-B", {"doc", "impl"}, std::nullopt, std::nullopt,
                {{"doc", {file_evidence("docs/b.md", 1)}}, {"unit", {file_evidence("t.rs", 4)}}}),
       make_row("REQ-C", {}, "", "API", {}),
@@ -64,8 +65,8 @@ inline TraceModel sample_model() {
   model.findings = {
       make_finding(finding_code::missing_stage, Priority::should, "REQ-B", "impl", std::nullopt,
                    std::nullopt, "Requirement is missing implementation evidence"),
-      make_finding(finding_code::parse_error, Priority::must, std::nullopt, std::nullopt, "x.md",
-                   3, "Tag-shaped token does not match [stage->REQ-ID]"),
+      make_finding(finding_code::parse_error, Priority::must, std::nullopt, std::nullopt, "x.md", 3,
+                   "Tag-shaped token does not match [stage->REQ-ID]"),
   };
   return model;
 }

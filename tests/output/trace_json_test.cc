@@ -170,7 +170,8 @@ TEST(TraceReportJson, EmptyFilterAndNoTypedRowsLeaveCountsByTypeOut) {
 
 TEST(TraceReportJson, RequirementTraceCountsTheWholeModelAndItsOwnFindings) {
   const TraceModel model = sample_model();
-  const std::string json = render_requirement_trace_json(model, model.rows[1], {&model.findings[0]});
+  const std::string json =
+      render_requirement_trace_json(model, model.rows[1], {&model.findings[0]});
   EXPECT_TRUE(json.starts_with(R"({
   "schemaVersion": 1,
   "summary": {
@@ -220,8 +221,12 @@ TEST(JsonText, EscapesOnlyQuotesBackslashesAndControlCharacters) {
 
 TEST(JsonText, InvalidUtf8IsReplacedNotThrown) {
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
-  value["t"] = std::string("a\xff" "b");
-  EXPECT_EQ(dump_json(value, "test"), "{\n  \"t\": \"a\xEF\xBF\xBD" "b\"\n}");
+  value["t"] = std::string(
+      "a\xff"
+      "b");
+  EXPECT_EQ(dump_json(value, "test"),
+            "{\n  \"t\": \"a\xEF\xBF\xBD"
+            "b\"\n}");
 }
 
 }  // namespace
