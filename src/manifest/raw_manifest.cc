@@ -162,6 +162,14 @@ struct RecordInfo<RawSignoff> {
 
 // --- Record descriptions and dispatch ----------------------------------------------------------
 
+// The datetime form: a datetime reads as a table whose one key is none of the record's keys;
+// skipping that key leaves what an empty table gives (every key absent, or the first required
+// key missing).
+template <typename Record>
+ReadResult<Record> read_record_datetime_map() {
+  return RecordInfo<Record>::read_map(toml::Table{});
+}
+
 template <typename Record>
 ReadResult<Record> read_record_by_kind(const toml::Value& value) {
   switch (value.kind) {
@@ -172,9 +180,7 @@ ReadResult<Record> read_record_by_kind(const toml::Value& value) {
     case toml::ValueKind::array_of_tables:
       return read_raw_record_seq<Record>(value.as_array().elements);
     case toml::ValueKind::datetime:
-      // A datetime reads as a table whose one key is none of the record's keys; skipping that
-      // key leaves what an empty table gives.
-      return RecordInfo<Record>::read_map(toml::Table{});
+      return read_record_datetime_map<Record>();
     case toml::ValueKind::string:
     case toml::ValueKind::integer:
     case toml::ValueKind::floating:
@@ -306,14 +312,6 @@ ReadResult<RawSignoff> RecordInfo<RawSignoff>::read_seq(const std::vector<toml::
   return signoff;
 }
 
-// The top-level tables: a key that is given always yields a present record.
-template <typename Record>
-ReadResult<std::optional<Record>> read_present_record(const toml::Value& value) {
-  ReadResult<Record> record = deserialize_record<Record>(value);
-  if (!record) return fail<std::optional<Record>>(std::move(record).error());
-  return std::optional<Record>(std::move(record).value());
-}
-
 }  // namespace
 
 // --- Public entry points ---------------------------------------------------------------------
@@ -396,16 +394,28 @@ std::size_t identify_raw_manifest_key(std::string_view key) {
   return std::size(k_keys);
 }
 
+ReadResult<RawScan> read_raw_scan_value(const toml::Value& value) {
+  return deserialize_raw_scan(value);
+}
+
+ReadResult<RawPolicy> read_raw_policy_value(const toml::Value& value) {
+  return deserialize_raw_policy(value);
+}
+
+ReadResult<RawPlacement> read_raw_placement_value(const toml::Value& value) {
+  return deserialize_raw_placement(value);
+}
+
 ReadResult<RawManifest> read_raw_manifest_map(const toml::Table& table) {
   RawManifest manifest;
   for (const toml::Entry& entry : table.entries) {
     std::optional<ReaderError> error;
     switch (identify_raw_manifest_key(entry.key)) {
       case 0:
-        error = read_keyed(entry, read_present_record<RawScan>, manifest.scan);
+        error = read_keyed(entry, read_raw_scan_value, manifest.scan);
         break;
       case 1:
-        error = read_keyed(entry, read_present_record<RawPolicy>, manifest.policy);
+        error = read_keyed(entry, read_raw_policy_value, manifest.policy);
         break;
       case 2:
         error = read_keyed(entry, read_raw_requirement_list, manifest.requirements);
@@ -423,7 +433,7 @@ ReadResult<RawManifest> read_raw_manifest_map(const toml::Table& table) {
         error = read_keyed(entry, read_raw_group_list, manifest.groups);
         break;
       case 7:
-        error = read_keyed(entry, read_present_record<RawPlacement>, manifest.placement);
+        error = read_keyed(entry, read_raw_placement_value, manifest.placement);
         break;
       default:
         break;  // a key outside the schema: skipped unread

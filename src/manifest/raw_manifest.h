@@ -135,6 +135,12 @@ ReadResult<RawStageDef> deserialize_raw_stage_def(const toml::Value& value);
 ReadResult<RawGroup> deserialize_raw_group(const toml::Value& value);
 ReadResult<RawSignoff> deserialize_raw_signoff(const toml::Value& value);
 
+// The values of the top-level keys `scan`, `policy` and `placement`: a key that is given always
+// yields a present record (the manifest stores it as present).
+ReadResult<RawScan> read_raw_scan_value(const toml::Value& value);
+ReadResult<RawPolicy> read_raw_policy_value(const toml::Value& value);
+ReadResult<RawPlacement> read_raw_placement_value(const toml::Value& value);
+
 // The positional form: the array's elements fill the record's keys in declaration order; an
 // array too short fails with "invalid length ..."; elements past the last key are not read.
 // Defined for RawScan, RawPolicy, RawPlacement, RawRequirement, RawTypeDef, RawStageDef,
