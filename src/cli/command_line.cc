@@ -50,7 +50,10 @@ CLI::Option* add_single(CLI::App& app, const std::string& name, const std::strin
 
 // A flag: false when absent; giving it twice is a usage error.
 void add_json_flag(CLI::App& app) {
-  app.add_flag("--json")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  // A flag takes no value: "--json=false" must not pass for "--json".
+  app.add_flag("--json")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+      ->disable_flag_override();
 }
 
 void add_scope_options(CLI::App& app) {

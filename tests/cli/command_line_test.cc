@@ -95,6 +95,7 @@ TEST(CommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
       {"list", "extra"},
       {"list", "--missing", "doc", "impl"},
       {"list", "--json", "--json"},
+      {"list", "--json=false"},
       {"list", "-V"},
       {"list", "--missing"},
       {"trace"},
