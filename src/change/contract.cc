@@ -60,8 +60,8 @@ std::vector<Obligation> build_obligations(const std::vector<TraceRow>& targets,
     for (std::string& stage : stages) {
       const auto entry = target.stages.find(stage);
       if (entry == target.stages.end()) invariant_failure("required stage in map");
-      obligations.push_back(Obligation{target.id, std::move(stage), entry->second.evidence,
-                                       entry->second.satisfied});
+      obligations.push_back(
+          Obligation{target.id, std::move(stage), entry->second.evidence, entry->second.satisfied});
     }
   }
   return obligations;
@@ -114,8 +114,7 @@ TagAnnotation annotate_tag(const TraceRow& row, const std::string& stage,
 }
 
 // Every tag of the model (targets or not) that sits in `path`, by line, then id, then stage.
-std::vector<TagAnnotation> collect_tag_annotations(const TraceModel& model,
-                                                   const std::string& path,
+std::vector<TagAnnotation> collect_tag_annotations(const TraceModel& model, const std::string& path,
                                                    const StageIndex& index) {
   std::vector<TagAnnotation> tags;
   for (const TraceRow& row : model.rows) {
@@ -139,6 +138,7 @@ std::vector<ContextFile> build_context_files(const TraceModel& model,
                                              const std::set<std::string>& target_files,
                                              const StageIndex& index) {
   std::vector<ContextFile> files;
+  files.reserve(target_files.size());
   for (const std::string& path : target_files) {
     files.push_back(ContextFile{path, collect_tag_annotations(model, path, index), std::nullopt});
   }

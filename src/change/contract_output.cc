@@ -94,7 +94,9 @@ OrderedJson write_context_file_json(const ContextFile& file) {
   object["path"] = file.path;
   if (file.resolution.has_value()) object["resolution"] = std::string(*file.resolution);
   object["tags"] = OrderedJson::array();
-  for (const TagAnnotation& tag : file.tags) object["tags"].push_back(write_tag_annotation_json(tag));
+  for (const TagAnnotation& tag : file.tags) {
+    object["tags"].push_back(write_tag_annotation_json(tag));
+  }
   return object;
 }
 
@@ -179,9 +181,9 @@ std::string render_change_contract_text(const ChangeContract& contract) {
   for (const Obligation& obligation : contract.obligations) {
     if (!obligation.satisfied) ++unsatisfied;
   }
-  std::string out = "Change Contract: " + std::to_string(contract.targets.size()) +
-                    " target(s), " + std::to_string(contract.obligations.size()) +
-                    " obligation(s) (" + std::to_string(unsatisfied) + " unsatisfied), " +
+  std::string out = "Change Contract: " + std::to_string(contract.targets.size()) + " target(s), " +
+                    std::to_string(contract.obligations.size()) + " obligation(s) (" +
+                    std::to_string(unsatisfied) + " unsatisfied), " +
                     std::to_string(contract.related.size()) + " related, " +
                     std::to_string(contract.context_files.size()) + " context file(s), " +
                     std::to_string(contract.findings.size()) + " finding(s)\n";
@@ -193,8 +195,8 @@ std::string render_change_contract_text(const ChangeContract& contract) {
     for (const Obligation& obligation : contract.obligations) {
       if (obligation.requirement_id != target.id) continue;
       out += obligation.satisfied ? "  ok      " : "  MISSING ";
-      out += padded_stage(obligation.stage) + ' ' + join(evidence_texts(obligation.evidence), ", ") +
-             '\n';
+      out += padded_stage(obligation.stage) + ' ' +
+             join(evidence_texts(obligation.evidence), ", ") + '\n';
     }
   }
 

@@ -28,10 +28,10 @@ Result<CommandOutcome> run_review_branch(const Review& args, const std::string& 
     return CommandOutcome{render_agent_review_json(result.findings, result.agent_prompt),
                           ReportForm::json, status};
   }
-  return CommandOutcome{render_agent_review_text("Tag placement review", result.findings,
-                                                 result.queued, "tag placement",
-                                                 result.agent_prompt),
-                        ReportForm::text, status};
+  return CommandOutcome{
+      render_agent_review_text("Tag placement review", result.findings, result.queued,
+                               "tag placement", result.agent_prompt),
+      ReportForm::text, status};
 }
 
 }  // namespace quillspan

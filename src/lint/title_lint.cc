@@ -86,9 +86,9 @@ void check_length(const Requirement& requirement, std::string_view title,
 void check_contains_and(const Requirement& requirement, std::string_view title,
                         std::vector<Finding>& findings) {
   if (ascii_lower(title).find(" and ") != std::string::npos) {
-    findings.push_back(quality_finding(
-        requirement, "contains-and",
-        "title contains ' and ' \u2014 may smuggle multiple capabilities"));
+    findings.push_back(
+        quality_finding(requirement, "contains-and",
+                        "title contains ' and ' \u2014 may smuggle multiple capabilities"));
   }
 }
 
@@ -108,14 +108,13 @@ void check_placeholder(const Requirement& requirement, std::string_view title,
 
 void check_trailing(const Requirement& requirement, std::string_view title,
                     std::vector<Finding>& findings) {
-  static constexpr std::array<std::string_view, 4> k_suffixes = {"etc.", "etc", "...",
-                                                                 "\u2026"};
+  static constexpr std::array<std::string_view, 4> k_suffixes = {"etc.", "etc", "...", "\u2026"};
   const std::string text = ascii_lower(trim_end(title));
   for (const std::string_view suffix : k_suffixes) {
     if (text.ends_with(suffix)) {
-      findings.push_back(quality_finding(requirement, "trailing-etc",
-                                         "title ends with '" + std::string(suffix) +
-                                             "' \u2014 signals incompleteness"));
+      findings.push_back(quality_finding(
+          requirement, "trailing-etc",
+          "title ends with '" + std::string(suffix) + "' \u2014 signals incompleteness"));
       return;
     }
   }

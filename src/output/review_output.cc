@@ -58,8 +58,7 @@ std::string render_agent_review_text(std::string_view title, const std::vector<F
 
 std::string render_lint_text(const std::vector<Finding>& findings, std::uint64_t queued,
                              const std::string& prompt) {
-  return render_agent_review_text("Requirement quality", findings, queued, "requirement",
-                                  prompt);
+  return render_agent_review_text("Requirement quality", findings, queued, "requirement", prompt);
 }
 
 }  // namespace quillspan

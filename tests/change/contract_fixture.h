@@ -68,23 +68,25 @@ inline TraceModel contract_model() {
   const std::vector<std::string> stages = {"doc", "impl", "unit", "int", "perf"};
   TraceModel model;
   model.stages = stages;
-  model.rows.push_back(make_row("REQ-A", {"perf", "unit", "impl", "doc"}, "Alpha",
-                                {{"doc", {file_evidence("docs/a.md", 3)}},
-                                 {"impl", {file_evidence("src/a.rs", 10), file_evidence("src/a.rs", 20)}},
-                                 {"int", {file_evidence("src/a.rs", 20)}},
-                                 {"perf", {url_evidence("https://perf.example/a")}}},
-                                stages));
-  model.rows.push_back(make_row("REQ-B", {"impl"}, std::nullopt,
-                                {{"impl", {file_evidence("src/a.rs", 20)}},
-                                 {"int", {file_evidence("src/a.rs", 20)}},
-                                 {"unit", {file_evidence("src/a.rs", 20), file_evidence("tests/b.rs", 5)}}},
-                                stages));
+  model.rows.push_back(
+      make_row("REQ-A", {"perf", "unit", "impl", "doc"}, "Alpha",
+               {{"doc", {file_evidence("docs/a.md", 3)}},
+                {"impl", {file_evidence("src/a.rs", 10), file_evidence("src/a.rs", 20)}},
+                {"int", {file_evidence("src/a.rs", 20)}},
+                {"perf", {url_evidence("https://perf.example/a")}}},
+               stages));
+  model.rows.push_back(
+      make_row("REQ-B", {"impl"}, std::nullopt,
+               {{"impl", {file_evidence("src/a.rs", 20)}},
+                {"int", {file_evidence("src/a.rs", 20)}},
+                {"unit", {file_evidence("src/a.rs", 20), file_evidence("tests/b.rs", 5)}}},
+               stages));
   model.rows.push_back(make_row("REQ-C", {"doc"}, "Charlie",
                                 {{"perf", {url_evidence("https://perf.example/a")}}}, stages));
-  model.rows.push_back(make_row("REQ-D", {"impl"}, "Delta",
-                                {{"doc", {file_evidence("docs/a.md", 1)}},
-                                 {"impl", {file_evidence("src/d.rs", 1)}}},
-                                stages));
+  model.rows.push_back(
+      make_row("REQ-D", {"impl"}, "Delta",
+               {{"doc", {file_evidence("docs/a.md", 1)}}, {"impl", {file_evidence("src/d.rs", 1)}}},
+               stages));
   model.rows.push_back(
       make_row("REQ-E", {}, "Echo", {{"impl", {file_evidence("src/e.rs", 4)}}}, stages));
 

@@ -71,10 +71,10 @@ TEST(RenderChangeContractText, TargetOnlyWithStagePadding) {
   const std::vector<std::string> stages = {"doc", "impl", "unit", "int", "review", "security"};
   TraceModel model;
   model.stages = stages;
-  model.rows.push_back(make_row("REQ-X", {"security", "review", "unit", "doc"}, std::nullopt,
-                                {{"doc", {file_evidence("a.md", 1)}},
-                                 {"review", {url_evidence("https://r.example/1")}}},
-                                stages));
+  model.rows.push_back(make_row(
+      "REQ-X", {"security", "review", "unit", "doc"}, std::nullopt,
+      {{"doc", {file_evidence("a.md", 1)}}, {"review", {url_evidence("https://r.example/1")}}},
+      stages));
   // The contract alone: no related requirement, and the file and findings sections are
   // left out when empty.
   ChangeContract contract = compiled(model, {"REQ-X"});
@@ -100,8 +100,10 @@ TraceModel json_model() {
                          {"impl", {file_evidence("src/a.rs", 3)}}});
   a.type = "FEAT";
   model.rows.push_back(a);
-  model.rows.push_back(make_row("REQ-B", {"unit"}, "Bravo", {{"impl", {file_evidence("src/a.rs", 9)}}}));
-  model.rows.push_back(make_row("REQ-C", {}, std::nullopt, {{"doc", {file_evidence("src/a.rs", 1)}}}));
+  model.rows.push_back(
+      make_row("REQ-B", {"unit"}, "Bravo", {{"impl", {file_evidence("src/a.rs", 9)}}}));
+  model.rows.push_back(
+      make_row("REQ-C", {}, std::nullopt, {{"doc", {file_evidence("src/a.rs", 1)}}}));
   model.findings = {
       make_finding({finding_code::misplaced_tag, "REQ-A", "impl", "src/a.rs", 3, "misplaced"}),
       make_finding({finding_code::missing_stage, "REQ-A", "unit", std::nullopt, std::nullopt,
@@ -261,8 +263,8 @@ TEST(RenderChangeContractJson, WholeDocument) {
 TEST(RenderChangeContractJson, TargetWithoutTitleOrTypeAndUnresolvedFile) {
   const TraceModel model = json_model();
   const std::string json = render_change_contract_json(compiled(model, {"REQ-C"}), model);
-  const std::string targets = json.substr(json.find("  \"targets\""),
-                                          json.find("  \"obligations\"") - json.find("  \"targets\""));
+  const std::string targets = json.substr(
+      json.find("  \"targets\""), json.find("  \"obligations\"") - json.find("  \"targets\""));
   EXPECT_EQ(targets, R"(  "targets": [
     {
       "id": "REQ-C",
@@ -294,10 +296,12 @@ TEST(RenderChangeContractJson, TargetWithoutTitleOrTypeAndUnresolvedFile) {
   ],
 )");
   EXPECT_NE(json.find(R"(  "obligations": [],
-  "related": [)"), std::string::npos);
+  "related": [)"),
+            std::string::npos);
   EXPECT_NE(json.find(R"(
       "path": "src/a.rs",
-      "tags": [)"), std::string::npos);  // no "resolution" while unresolved
+      "tags": [)"),
+            std::string::npos);  // no "resolution" while unresolved
   EXPECT_EQ(json.find("enclosingSymbol"), std::string::npos);
 }
 

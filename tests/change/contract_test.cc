@@ -154,9 +154,8 @@ TEST(CompileChangeContract, UndeclaredIdsFailWithTheSmallest) {
     SCOPED_TRACE(c.expected);
     const auto contract = compile_change_contract(model, c.ids);
     ASSERT_FALSE(contract.has_value());
-    EXPECT_EQ(contract.error(),
-              "change compile error: requirement '" + c.expected +
-                  "' is not declared in the manifest");
+    EXPECT_EQ(contract.error(), "change compile error: requirement '" + c.expected +
+                                    "' is not declared in the manifest");
   }
 }
 
@@ -165,8 +164,7 @@ TEST(CompileChangeContract, StageMissingFromTheReportOrderSortsLast) {
   model.stages = {"doc", "impl"};
   // "audit" is in the row's map but not in the model's stage list.
   model.rows.push_back(make_row("REQ-A", {"audit", "impl", "doc"}, std::nullopt,
-                                {{"audit", {file_evidence("a.rs", 1)}}},
-                                {"audit", "doc", "impl"}));
+                                {{"audit", {file_evidence("a.rs", 1)}}}, {"audit", "doc", "impl"}));
   const auto contract = compile_change_contract(model, {"REQ-A"});
   ASSERT_TRUE(contract.has_value()) << contract.error();
   const std::vector<Obligation>& obligations = contract.value().obligations;
@@ -221,19 +219,26 @@ TEST(CompareContractFindings, OrdersByCodePathLineIdStage) {
   const std::string_view pe = finding_code::parse_error;
   const std::vector<Case> cases = {
       {"code first", {ms, "REQ-Z", "unit", "z", 9, ""}, {pe, "REQ-A", "doc", "a", 1, ""}},
-      {"absent path first", {ms, "REQ-Z", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"absent path first",
+       {ms, "REQ-Z", std::nullopt, std::nullopt, std::nullopt, ""},
        {ms, "REQ-A", std::nullopt, "a", std::nullopt, ""}},
-      {"path before id", {pe, "REQ-Z", std::nullopt, "a", 1, ""},
+      {"path before id",
+       {pe, "REQ-Z", std::nullopt, "a", 1, ""},
        {pe, "REQ-A", std::nullopt, "b", 1, ""}},
-      {"path prefix first", {pe, std::nullopt, std::nullopt, "a", 1, ""},
+      {"path prefix first",
+       {pe, std::nullopt, std::nullopt, "a", 1, ""},
        {pe, std::nullopt, std::nullopt, "a.rs", 1, ""}},
-      {"line numeric", {pe, std::nullopt, std::nullopt, "a", 9, ""},
+      {"line numeric",
+       {pe, std::nullopt, std::nullopt, "a", 9, ""},
        {pe, std::nullopt, std::nullopt, "a", 10, ""}},
-      {"line before id", {pe, "REQ-Z", std::nullopt, "a", 1, ""},
+      {"line before id",
+       {pe, "REQ-Z", std::nullopt, "a", 1, ""},
        {pe, "REQ-A", std::nullopt, "a", 2, ""}},
-      {"id before stage", {ms, "REQ-A", "unit", std::nullopt, std::nullopt, ""},
+      {"id before stage",
+       {ms, "REQ-A", "unit", std::nullopt, std::nullopt, ""},
        {ms, "REQ-B", "doc", std::nullopt, std::nullopt, ""}},
-      {"stage last", {ms, "REQ-A", "doc", std::nullopt, std::nullopt, ""},
+      {"stage last",
+       {ms, "REQ-A", "doc", std::nullopt, std::nullopt, ""},
        {ms, "REQ-A", "impl", std::nullopt, std::nullopt, ""}},
   };
   for (const Case& c : cases) {

@@ -49,12 +49,10 @@ class RepoTest : public ::testing::Test {
 
   // Makes the directory a git repository with everything committed.
   void commit_all() {
-    const EnvOverrides env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-                              {"GIT_CONFIG_NOSYSTEM", "1"},
-                              {"GIT_AUTHOR_NAME", "t"},
-                              {"GIT_AUTHOR_EMAIL", "t@example.test"},
-                              {"GIT_COMMITTER_NAME", "t"},
-                              {"GIT_COMMITTER_EMAIL", "t@example.test"}};
+    const EnvOverrides env = {
+        {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
+        {"GIT_AUTHOR_NAME", "t"},           {"GIT_AUTHOR_EMAIL", "t@example.test"},
+        {"GIT_COMMITTER_NAME", "t"},        {"GIT_COMMITTER_EMAIL", "t@example.test"}};
     for (const std::vector<std::string>& argv :
          {std::vector<std::string>{"git", "init", "-q"},
           std::vector<std::string>{"git", "add", "-A"},

@@ -38,37 +38,52 @@ TEST(RenderAgentReviewText, HeaderLineByFindingsAndQueuedCount) {
     std::string expected_head;  // everything before the prompt
   };
   const std::vector<Case> cases = {
-      {"lint, none, four", true, {}, 4,
-       "Requirement quality: no deterministic findings; 4 requirements queued for agent review.\n\n"},
-      {"lint, none, one", true, {}, 1,
-       "Requirement quality: no deterministic findings; 1 requirement queued for agent review.\n\n"},
+      {"lint, none, four",
+       true,
+       {},
+       4,
+       "Requirement quality: no deterministic findings; 4 requirements queued for agent "
+       "review.\n\n"},
+      {"lint, none, one",
+       true,
+       {},
+       1,
+       "Requirement quality: no deterministic findings; 1 requirement queued for agent "
+       "review.\n\n"},
       {"lint, none, zero", true, {}, 0, "Requirement quality: no deterministic findings.\n\n"},
       {"lint, two findings, three", true, two_findings(), 3,
        "Requirement quality findings (2); 3 requirements queued for agent review:\n"
-       "  [must] requirement_quality REQ-A criterion=length \u2014 title is 1 word(s); want 3..=25\n"
+       "  [must] requirement_quality REQ-A criterion=length \u2014 title is 1 word(s); want "
+       "3..=25\n"
        "  [could] requirement_quality REQ-B criterion=tbd-todo \u2014 title contains placeholder "
        "marker 'TODO'\n"
        "\n"},
       {"lint, findings, zero queued", true, two_findings(), 0,
        "Requirement quality findings (2):\n"
-       "  [must] requirement_quality REQ-A criterion=length \u2014 title is 1 word(s); want 3..=25\n"
+       "  [must] requirement_quality REQ-A criterion=length \u2014 title is 1 word(s); want "
+       "3..=25\n"
        "  [could] requirement_quality REQ-B criterion=tbd-todo \u2014 title contains placeholder "
        "marker 'TODO'\n"
        "\n"},
-      {"review, two", false, {}, 2,
+      {"review, two",
+       false,
+       {},
+       2,
        "Tag placement review: no deterministic findings; 2 tag placements queued for agent "
        "review.\n\n"},
-      {"review, one", false, {}, 1,
+      {"review, one",
+       false,
+       {},
+       1,
        "Tag placement review: no deterministic findings; 1 tag placement queued for agent "
        "review.\n\n"},
       {"review, zero", false, {}, 0, "Tag placement review: no deterministic findings.\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text =
-        c.lint ? render_lint_text(c.findings, c.queued, k_prompt)
-               : render_agent_review_text("Tag placement review", c.findings, c.queued,
-                                          "tag placement", k_prompt);
+    const std::string text = c.lint ? render_lint_text(c.findings, c.queued, k_prompt)
+                                    : render_agent_review_text("Tag placement review", c.findings,
+                                                               c.queued, "tag placement", k_prompt);
     EXPECT_EQ(text, c.expected_head + k_prompt);
   }
 }
@@ -105,8 +120,8 @@ TEST(RenderAgentReviewJson, ReviewHasEmptyFindingsAndNoQueuedCount) {
 TEST(RunLint, FindingsPromptAndQueuedOfTheManifestPassedIn) {
   Manifest manifest;
   manifest.requirements = {titled("REQ-B", "Short"), titled("REQ-A", "A fine title here")};
-  manifest.requirements.push_back(Requirement{"REQ-C", {"impl"}, std::nullopt, std::nullopt,
-                                              Priority::should});
+  manifest.requirements.push_back(
+      Requirement{"REQ-C", {"impl"}, std::nullopt, std::nullopt, Priority::should});
   const AgentReviewResult result = run_lint(manifest);
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_EQ(result.findings[0].requirement_id, "REQ-B");

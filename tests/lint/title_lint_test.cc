@@ -24,9 +24,12 @@ Requirement requirement(std::string id, std::optional<std::string> title,
 
 const char* severity_name(Priority priority) {
   switch (priority) {
-    case Priority::could: return "could";
-    case Priority::should: return "should";
-    case Priority::must: return "must";
+    case Priority::could:
+      return "could";
+    case Priority::should:
+      return "should";
+    case Priority::must:
+      return "must";
   }
   return "?";
 }
@@ -39,9 +42,8 @@ std::string lint_lines(const std::vector<Requirement>& requirements) {
   for (const Finding& finding : check_requirement_quality(manifest)) {
     EXPECT_EQ(finding.code, finding_code::requirement_quality);
     EXPECT_FALSE(finding.stage || finding.path || finding.line || finding.suggested_revision);
-    out += finding.requirement_id.value_or("?") + " " +
-           severity_name(finding.severity) + " " + finding.criterion.value_or("?") +
-           ": " + finding.message + "\n";
+    out += finding.requirement_id.value_or("?") + " " + severity_name(finding.severity) + " " +
+           finding.criterion.value_or("?") + ": " + finding.message + "\n";
   }
   return out;
 }
@@ -73,13 +75,15 @@ TEST(CheckRequirementQuality, SingleTitleRules) {
       {words(26), "REQ-A must length: title is 26 words; want 3..=25\n"},
       // Contains-and: ASCII spaces on both sides, any letter case, the title as written.
       {"Read AND write files",
-       "REQ-A must contains-and: title contains ' and ' \u2014 may smuggle multiple capabilities\n"},
+       "REQ-A must contains-and: title contains ' and ' \u2014 may smuggle multiple "
+       "capabilities\n"},
       {"Read\tand write files", ""},
       {"Read And\twrite files", ""},
       {"and read all files", ""},
       {"read all files and", ""},
       {" and read files",
-       "REQ-A must contains-and: title contains ' and ' \u2014 may smuggle multiple capabilities\n"},
+       "REQ-A must contains-and: title contains ' and ' \u2014 may smuggle multiple "
+       "capabilities\n"},
       {"Read the sandbox files", ""},
       // Placeholder markers: inside words too, after full upper-casing, first marker only.
       {"Handle mastodon timeline entries",
@@ -113,18 +117,19 @@ TEST(CheckRequirementQuality, SingleTitleRules) {
 
 TEST(CheckRequirementQuality, DuplicatesGroupByTrimmedExactTitle) {
   // Leading whitespace is ignored; a letter in the other case makes another title.
-  EXPECT_EQ(lint_lines({requirement("REQ-3", "Same words here"),
-                        requirement("REQ-1", " Same words here"),
-                        requirement("REQ-2", "same words here")}),
-            "REQ-1 must duplicate-titles: title is identical to 1 other requirement(s): REQ-3\n"
-            "REQ-3 must duplicate-titles: title is identical to 1 other requirement(s): REQ-1\n");
+  EXPECT_EQ(
+      lint_lines({requirement("REQ-3", "Same words here"), requirement("REQ-1", " Same words here"),
+                  requirement("REQ-2", "same words here")}),
+      "REQ-1 must duplicate-titles: title is identical to 1 other requirement(s): REQ-3\n"
+      "REQ-3 must duplicate-titles: title is identical to 1 other requirement(s): REQ-1\n");
   // Each member lists the others in manifest order.
-  EXPECT_EQ(lint_lines({requirement("REQ-9", "Export the trace report"),
-                        requirement("REQ-1", "Export the trace report"),
-                        requirement("REQ-5", "Export the trace report\t")}),
-            "REQ-1 must duplicate-titles: title is identical to 2 other requirement(s): REQ-9, REQ-5\n"
-            "REQ-5 must duplicate-titles: title is identical to 2 other requirement(s): REQ-9, REQ-1\n"
-            "REQ-9 must duplicate-titles: title is identical to 2 other requirement(s): REQ-1, REQ-5\n");
+  EXPECT_EQ(
+      lint_lines({requirement("REQ-9", "Export the trace report"),
+                  requirement("REQ-1", "Export the trace report"),
+                  requirement("REQ-5", "Export the trace report\t")}),
+      "REQ-1 must duplicate-titles: title is identical to 2 other requirement(s): REQ-9, REQ-5\n"
+      "REQ-5 must duplicate-titles: title is identical to 2 other requirement(s): REQ-9, REQ-1\n"
+      "REQ-9 must duplicate-titles: title is identical to 2 other requirement(s): REQ-1, REQ-5\n");
   // Blank and absent titles form no group.
   EXPECT_EQ(lint_lines({requirement("REQ-A", "  "), requirement("REQ-B", "  "),
                         requirement("REQ-C", std::nullopt), requirement("REQ-D", std::nullopt)}),
