@@ -16,13 +16,13 @@
 
 namespace quillspan::bytes {
 
-inline constexpr std::size_t npos = std::string_view::npos;
+inline constexpr std::size_t k_npos = std::string_view::npos;
 
-// Position of the first `c` at or after `pos`; npos when none.
+// Position of the first `c` at or after `pos`; k_npos when none.
 inline std::size_t find(std::string_view text, std::size_t pos, char c) {
-  if (pos >= text.size()) return npos;
+  if (pos >= text.size()) return k_npos;
   const void* hit = std::memchr(text.data() + pos, c, text.size() - pos);
-  if (hit == nullptr) return npos;
+  if (hit == nullptr) return k_npos;
   return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
@@ -34,7 +34,7 @@ inline __m128i load16(const char* p) {
 
 inline unsigned mask_of(__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); }
 
-// Position of the first byte at or after `pos` that equals `a` or `b`; npos when none.
+// Position of the first byte at or after `pos` that equals `a` or `b`; k_npos when none.
 inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b) {
   const char* data = text.data();
   const std::size_t n = text.size();
@@ -49,10 +49,10 @@ inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a,
   for (; pos < n; ++pos) {
     if (data[pos] == a || data[pos] == b) return pos;
   }
-  return npos;
+  return k_npos;
 }
 
-// Position of the first byte at or after `pos` that equals `a`, `b` or `c`; npos when none.
+// Position of the first byte at or after `pos` that equals `a`, `b` or `c`; k_npos when none.
 inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b, char c) {
   const char* data = text.data();
   const std::size_t n = text.size();
@@ -70,7 +70,7 @@ inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a,
   for (; pos < n; ++pos) {
     if (data[pos] == a || data[pos] == b || data[pos] == c) return pos;
   }
-  return npos;
+  return k_npos;
 }
 
 // The number of bytes equal to `c` in text[from, to).
@@ -113,7 +113,7 @@ inline std::uint64_t equal_bytes(std::uint64_t word, std::uint64_t pattern) {
 
 inline std::uint64_t repeated(char c) { return k_ones * static_cast<unsigned char>(c); }
 
-// Position of the first byte at or after `pos` that equals `a` or `b`; npos when none.
+// Position of the first byte at or after `pos` that equals `a` or `b`; k_npos when none.
 inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b) {
   const char* data = text.data();
   const std::size_t n = text.size();
@@ -126,10 +126,10 @@ inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a,
   for (; pos < n; ++pos) {
     if (data[pos] == a || data[pos] == b) return pos;
   }
-  return npos;
+  return k_npos;
 }
 
-// Position of the first byte at or after `pos` that equals `a`, `b` or `c`; npos when none.
+// Position of the first byte at or after `pos` that equals `a`, `b` or `c`; k_npos when none.
 inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a, char b, char c) {
   const char* data = text.data();
   const std::size_t n = text.size();
@@ -143,7 +143,7 @@ inline std::size_t find_first_of(std::string_view text, std::size_t pos, char a,
   for (; pos < n; ++pos) {
     if (data[pos] == a || data[pos] == b || data[pos] == c) return pos;
   }
-  return npos;
+  return k_npos;
 }
 
 // The number of bytes equal to `c` in text[from, to).

@@ -15,7 +15,7 @@
 namespace quillspan {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t k_npos = std::string_view::npos;
 
 class CommentScanner {
  public:
@@ -38,7 +38,7 @@ class CommentScanner {
   // The end of the line holding `pos`: the position of its "\n", or the end of the text.
   std::size_t line_end(std::size_t pos) const {
     const std::size_t feed = bytes::find(m_text, pos, '\n');
-    return feed == npos ? m_text.size() : feed;
+    return feed == k_npos ? m_text.size() : feed;
   }
 
   // Passes text[begin, end) (within one line) on, without a trailing carriage return.
@@ -53,7 +53,7 @@ class CommentScanner {
   void emit_lines(std::size_t begin, std::size_t end) {
     while (true) {
       const std::size_t feed = bytes::find(m_text.substr(0, end), begin, '\n');
-      if (feed == npos) {
+      if (feed == k_npos) {
         emit(begin, end);
         return;
       }
@@ -80,13 +80,13 @@ void CommentScanner::scan_c_like() {
   std::size_t pos = 0;
   while (pos < n) {
     const std::size_t k = bytes::find_first_of(m_text, pos, '/', '"');
-    if (k == npos) return;
+    if (k == k_npos) return;
     if (m_text[k] == '"') {
       // A string: a backslash skips the next byte of the line; a quote or the line end ends it.
       std::size_t s = k + 1;
       while (true) {
         s = bytes::find_first_of(m_text, s, '\\', '"', '\n');
-        if (s == npos) return;
+        if (s == k_npos) return;
         if (m_text[s] != '\\') break;
         s += (s + 1 < n && m_text[s + 1] != '\n') ? 2 : 1;
       }
@@ -98,7 +98,7 @@ void CommentScanner::scan_c_like() {
       pos = emit_to_line_end(k);
     } else if (next == '*') {
       const std::size_t close = m_text.find("*/", k + 2);
-      if (close == npos) {
+      if (close == k_npos) {
         emit_lines(k, n);
         return;
       }
@@ -115,7 +115,7 @@ void CommentScanner::scan_python() {
   std::size_t pos = 0;
   while (pos < n) {
     const std::size_t k = bytes::find_first_of(m_text, pos, '#', '"', '\'');
-    if (k == npos) return;
+    if (k == k_npos) return;
     const char c = m_text[k];
     if (c == '#') {
       pos = emit_to_line_end(k);
@@ -127,7 +127,7 @@ void CommentScanner::scan_python() {
     }
     const char triple[3] = {c, c, c};
     const std::size_t close = m_text.find(std::string_view(triple, 3), k + 3);
-    if (close == npos) {
+    if (close == k_npos) {
       emit_lines(k, n);
       return;
     }
@@ -140,7 +140,7 @@ void CommentScanner::scan_hash() {
   std::size_t pos = 0;
   while (true) {
     const std::size_t k = bytes::find(m_text, pos, '#');
-    if (k == npos) return;
+    if (k == k_npos) return;
     pos = emit_to_line_end(k);
   }
 }
@@ -149,7 +149,7 @@ void CommentScanner::scan_tla() {
   std::size_t pos = 0;
   while (true) {
     const std::size_t k = bytes::find(m_text, pos, '\\');
-    if (k == npos) return;
+    if (k == k_npos) return;
     if (k + 1 < m_text.size() && m_text[k + 1] == '*') {
       pos = emit_to_line_end(k);
     } else {
@@ -163,7 +163,7 @@ void CommentScanner::scan_markdown() {
   std::size_t pos = 0;
   while (true) {
     const std::size_t k = bytes::find(m_text, pos, '[');
-    if (k == npos) return;
+    if (k == k_npos) return;
     std::size_t start = k;
     while (start > pos && m_text[start - 1] != '\n') --start;
     pos = emit_to_line_end(start);

@@ -48,10 +48,10 @@ bool is_tag_shaped(std::string_view candidate) {
 }
 
 bool is_requirement_id(std::string_view id) {
-  constexpr std::string_view prefix = "REQ-";
-  if (id.substr(0, prefix.size()) != prefix) return false;
+  constexpr std::string_view k_prefix = "REQ-";
+  if (id.substr(0, k_prefix.size()) != k_prefix) return false;
   bool group_open = false;  // the current group has at least one character
-  for (const char c : id.substr(prefix.size())) {
+  for (const char c : id.substr(k_prefix.size())) {
     if (is_upper_or_digit(c)) {
       group_open = true;
     } else if (c == '-' && group_open) {
