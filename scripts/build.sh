@@ -3,7 +3,7 @@
 # QUILLSPAN_WERROR=1 turns warnings into errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/bootstrap.sh
+./scripts/bootstrap.sh >&2
 sanitize=${QUILLSPAN_SANITIZE:-0}
 werror=${QUILLSPAN_WERROR:-0}
 dir=build
