@@ -5,6 +5,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -112,6 +113,47 @@ SyntaxIndex index_cmake(std::string_view text) {
   return index;
 }
 
+enum class IndexScope : std::uint8_t { whole_file, clean_file };
+
+// Parses `text` and indexes it. For a clean file only, a tree with errors gives none, and
+// is not walked at all; with `windows`, the walk skips what they leave out.
+std::optional<SyntaxIndex> build_index(std::string_view text, Language language, IndexScope scope,
+                                       LineWindows* windows) {
+  if (language == Language::cmake) {
+    SyntaxIndex index = index_cmake(text);
+    if (scope == IndexScope::clean_file && index.has_error) return std::nullopt;
+    return index;
+  }
+
+  // The library counts bytes in 32 bits; a longer text cannot be parsed whole.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+
+  const auto grammar_index = static_cast<std::size_t>(language);
+  check(grammar_index < k_grammars.size(), "language without a grammar entry");
+  const TSLanguage* grammar = k_grammars[grammar_index]();
+  const std::uint32_t abi = ts_language_abi_version(grammar);
+  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
+    return std::nullopt;
+  }
+  const ParserHandle parser(ts_parser_new());
+  if (!ts_parser_set_language(parser.get(), grammar)) return std::nullopt;
+
+  std::string_view payload = text;
+  const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
+  const TreeHandle tree(ts_parser_parse(parser.get(), nullptr, input));
+  if (!tree) return std::nullopt;
+
+  SyntaxIndex index;
+  const TSNode root = ts_tree_root_node(tree.get());
+  index.has_error = ts_node_has_error(root);
+  if (scope == IndexScope::clean_file && index.has_error) return std::nullopt;
+  const std::uint64_t line_count = record_blank_lines(text, index);
+  std::vector<std::string> names;
+  walk_syntax_node(root, make_source(text), language, names, index, windows);
+  set_first_code_line(line_count, index);
+  return index;
+}
+
 }  // namespace
 
 std::string_view item_kind_text(ItemKind kind) {
@@ -148,42 +190,23 @@ std::optional<Language> language_for_path(std::string_view path) {
 }
 
 std::optional<SyntaxIndex> index_source(std::string_view text, Language language) {
-  if (language == Language::cmake) return index_cmake(text);
-
-  // The library counts bytes in 32 bits; a longer text cannot be parsed whole.
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-
-  const auto grammar_index = static_cast<std::size_t>(language);
-  check(grammar_index < k_grammars.size(), "language without a grammar entry");
-  const TSLanguage* grammar = k_grammars[grammar_index]();
-  const std::uint32_t abi = ts_language_abi_version(grammar);
-  if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
-    return std::nullopt;
-  }
-  const ParserHandle parser(ts_parser_new());
-  if (!ts_parser_set_language(parser.get(), grammar)) return std::nullopt;
-
-  std::string_view payload = text;
-  const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
-  const TreeHandle tree(ts_parser_parse(parser.get(), nullptr, input));
-  if (!tree) return std::nullopt;
-
-  SyntaxIndex index;
-  const TSNode root = ts_tree_root_node(tree.get());
-  index.has_error = ts_node_has_error(root);
-  const std::uint64_t line_count = record_blank_lines(text, index);
-  std::vector<std::string> scope;
-  walk_syntax_node(root, make_source(text), language, scope, index);
-  set_first_code_line(line_count, index);
-  return index;
+  return build_index(text, language, IndexScope::whole_file, nullptr);
 }
 
 std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text) {
   const std::optional<Language> language = language_for_path(path);
   if (!language) return std::nullopt;
-  std::optional<SyntaxIndex> index = index_source(text, *language);
-  if (!index || index->has_error) return std::nullopt;
-  return index;
+  return build_index(text, *language, IndexScope::clean_file, nullptr);
+}
+
+std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text,
+                                               std::vector<std::uint64_t> tag_lines) {
+  const std::optional<Language> language = language_for_path(path);
+  if (!language) return std::nullopt;
+  std::sort(tag_lines.begin(), tag_lines.end());
+  tag_lines.erase(std::unique(tag_lines.begin(), tag_lines.end()), tag_lines.end());
+  LineWindows windows(std::move(tag_lines));
+  return build_index(text, *language, IndexScope::clean_file, &windows);
 }
 
 }  // namespace quillspan

@@ -62,4 +62,11 @@ std::optional<SyntaxIndex> index_source(std::string_view text, Language language
 // language_for_path then index_source; none also when the index has errors.
 std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text);
 
+// The same for judging tags on `tag_lines` only: the walk leaves out the subtrees that no
+// such judgement reads (see LineWindows), so the index may lack items and comment lines far
+// from those lines, while every tag on them attaches as with the whole index and the first
+// code line is the same.
+std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text,
+                                               std::vector<std::uint64_t> tag_lines);
+
 }  // namespace quillspan

@@ -356,8 +356,37 @@ LanguageRules rules_for(Language language) {
 
 }  // namespace
 
+LineWindows::LineWindows(std::vector<std::uint64_t> tag_lines)
+    : m_tag_lines(std::move(tag_lines)) {}
+
+bool LineWindows::must_enter(LineSpan span, const SyntaxIndex& index) {
+  // Classify the lines above the node. A code line closes every open window; a tag line
+  // opens one, which its own line does not close.
+  while (m_classified + 1 < span.start_line) {
+    const std::uint64_t line = m_classified + 1;
+    if (m_open && !index.blank_lines.contains(line) && !index.comment_lines.contains(line)) {
+      m_open = false;
+    }
+    const bool is_tag_line = m_next_tag < m_tag_lines.size() && m_tag_lines[m_next_tag] == line;
+    if (is_tag_line) {
+      m_open = true;
+      ++m_next_tag;
+    }
+    m_classified = line;
+    // With every window closed, nothing matters before the next tag line.
+    if (!m_open) {
+      const std::uint64_t next =
+          m_next_tag < m_tag_lines.size() ? m_tag_lines[m_next_tag] : span.start_line;
+      m_classified = std::max(m_classified, std::min(next, span.start_line) - 1);
+    }
+  }
+  if (m_open) return true;
+  // The first tag line not yet classified is at or after the node's first line.
+  return m_next_tag < m_tag_lines.size() && m_tag_lines[m_next_tag] <= span.end_line;
+}
+
 void walk_syntax_node(TSNode node, const Source& source, Language language,
-                      std::vector<std::string>& scope, SyntaxIndex& index) {
+                      std::vector<std::string>& scope, SyntaxIndex& index, LineWindows* windows) {
   const LanguageRules rules = rules_for(language);
   const NodeKindTable kinds(ts_node_language(node));
   RuleContext context{source, scope, index, rules.separator};
@@ -376,7 +405,8 @@ void walk_syntax_node(TSNode node, const Source& source, Language language,
     const NodeKind kind = kinds.of(current);
     const bool pushed = rules.rule(kind, current, Ancestors(path), context);
     path.push_back(Frame{current, kind, pushed});
-    if (ts_tree_cursor_goto_first_child(cursor.get())) continue;
+    const bool enter = windows == nullptr || windows->must_enter(line_span(current), index);
+    if (enter && ts_tree_cursor_goto_first_child(cursor.get())) continue;
 
     // Leave every node whose children are all done, then move on to the next sibling.
     while (true) {

@@ -290,7 +290,12 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
       const std::vector<std::string> content = markdown_content_lines(*text);
       for (const Tag* tag : tags) verdicts.push_back(judge_prose_tag(*tag, content));
     } else {
-      const std::optional<SyntaxIndex> index = index_for_placement(path, *text);
+      // Only the parts of the file that judging these tags reads are indexed.
+      std::vector<std::uint64_t> tag_lines;
+      tag_lines.reserve(tags.size());
+      for (const Tag* tag : tags) tag_lines.push_back(tag->line);
+      const std::optional<SyntaxIndex> index =
+          index_for_placement(path, *text, std::move(tag_lines));
       if (!index) {
         ++result.unjudged_files;
         continue;
