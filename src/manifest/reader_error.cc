@@ -88,6 +88,7 @@ TextPosition locate_in_text(std::string_view text, std::size_t offset) {
   return {line, column + beyond};
 }
 
+// [impl->REQ-MANIFEST-SYNTAX]
 std::string render_reader_report(const ReaderError& error, std::optional<std::string_view> text) {
   std::string out;
   if (error.span && text) {

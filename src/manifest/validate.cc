@@ -399,6 +399,7 @@ bool is_valid_glob_pattern(std::string_view pattern) {
   return true;
 }
 
+// [impl->REQ-MANIFEST-VALID]
 Result<Manifest> validate_raw_manifest(RawManifest raw, const std::string& dir) {
   Manifest manifest;
 

@@ -154,6 +154,7 @@ bool scan_git_listing(const std::string& dir, const std::vector<std::string>& ro
   return true;
 }
 
+// [impl->REQ-SCAN-GIT]
 ScanResult scan_repository(const std::string& dir, const std::vector<std::string>& roots,
                            const std::vector<std::string>& exclude,
                            const std::map<std::string, FileKind>& extensions, GitStrategy git,
