@@ -37,6 +37,12 @@ quillspan_add_grammar(ts_grammar_tsx "${_nm}/tree-sitter-typescript/tsx/src")
 quillspan_add_grammar(ts_grammar_bash "${_nm}/tree-sitter-bash/src")
 quillspan_add_grammar(ts_grammar_powershell "${_nm}/tree-sitter-powershell/src")
 quillspan_add_grammar(ts_grammar_yaml "${_nm}/@tree-sitter-grammars/tree-sitter-yaml/src")
+# The YAML scanner's serialize overruns the library's state buffer on deep indentation; its
+# definition is renamed and replaced by a wrapper that keeps the state within the buffer.
+set_source_files_properties("${_nm}/@tree-sitter-grammars/tree-sitter-yaml/src/scanner.c"
+  PROPERTIES COMPILE_DEFINITIONS
+  "tree_sitter_yaml_external_scanner_serialize=quillspan_yaml_scanner_serialize_unbounded")
+target_sources(ts_grammar_yaml PRIVATE "${PROJECT_SOURCE_DIR}/src/syntax/yaml_scanner_serialize.c")
 
 add_library(tree_sitter_all INTERFACE)
 get_property(_grammars GLOBAL PROPERTY QUILLSPAN_GRAMMARS)

@@ -4,7 +4,11 @@ add_library(quillspan_warnings INTERFACE)
 target_compile_options(quillspan_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
-  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+  -Wmisleading-indentation)
+# g++ only: clang does not know these.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quillspan_warnings INTERFACE -Wduplicated-cond -Wlogical-op)
+endif()
 if(QUILLSPAN_WERROR)
   target_compile_options(quillspan_warnings INTERFACE -Werror)
 endif()

@@ -268,5 +268,23 @@ TEST(SyntaxIndexDepth, DeeplyNestedTreesAreWalkedWithoutRecursion) {
                 std::to_string(k_depth + 2) + " message" + std::string(33, '(') + "\u2026\n");
 }
 
+// The YAML scanner keeps one record per indentation level in the parser's fixed-size state
+// buffer; past 253 levels its last record used to overrun that buffer and corrupt the parser,
+// which crashed on a file of a few hundred nested "- " items.
+TEST(SyntaxIndexDepth, DeepYamlIndentationKeepsTheScannerStateInItsBuffer) {
+  for (const std::size_t depth :
+       {std::size_t{253}, std::size_t{254}, std::size_t{300}, std::size_t{2000}}) {
+    SCOPED_TRACE(depth);
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "- ";
+    text += "x\n";
+    const std::optional<SyntaxIndex> index = index_source(text, Language::yaml);
+    ASSERT_TRUE(index.has_value());
+    if (depth == 253) {
+      EXPECT_FALSE(index->has_error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillspan

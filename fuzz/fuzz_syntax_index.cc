@@ -1,0 +1,90 @@
+// Fuzz target: the syntax index of one language, chosen at build time by
+// QUILLSPAN_FUZZ_LANGUAGE, on arbitrary bytes (tree-sitter, or our own parser for CMake).
+//
+// An input that starts with the byte 0xFF is a nesting recipe instead, so that the fuzzer
+// reaches depths its input size would not allow: the second byte sets the depth (1 + 8 * b,
+// up to 2041, less when the text would pass 256 KiB), and the rest, split at its first NUL
+// byte into an opening and a closing text, is indexed as the opening text repeated depth times
+// followed by the closing text repeated depth times. The depth stays where nested definitions
+// index within the fuzzer's time limit: their qualified names grow with the square of the
+// depth.
+//
+// Every item must span lines of the text, start no later than it ends, and the first code
+// line, comment lines and blank lines must be lines of the text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "syntax/syntax_index.h"
+#include "util/invariant.h"
+
+namespace quillspan {
+namespace {
+
+constexpr Language k_language = Language::QUILLSPAN_FUZZ_LANGUAGE;
+constexpr std::size_t k_depth_step = 8;
+// Recipes stay below this size, so that one input cannot take the time of many.
+constexpr std::size_t k_max_nested_size = std::size_t{1} << 18;
+
+std::string nested_text(std::string_view recipe) {
+  const std::size_t wanted_depth = 1 + k_depth_step * static_cast<unsigned char>(recipe[0]);
+  recipe.remove_prefix(1);
+  const std::size_t split = recipe.find('\0');
+  const std::string_view open = recipe.substr(0, split);
+  const std::string_view close =
+      split == std::string_view::npos ? std::string_view() : recipe.substr(split + 1);
+  const std::size_t unit = open.size() + close.size();
+  const std::size_t depth = unit == 0 ? 0 : std::min(wanted_depth, k_max_nested_size / unit);
+  std::string text;
+  text.reserve(depth * (open.size() + close.size()));
+  for (std::size_t i = 0; i < depth; ++i) text.append(open);
+  for (std::size_t i = 0; i < depth; ++i) text.append(close);
+  return text;
+}
+
+// The lines an index may name: the pieces of the text split at "\n", and one more for the
+// position just past a final "\n", where a node may end.
+std::uint64_t line_limit(std::string_view text) {
+  std::uint64_t lines = 1;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
+
+void check_index(const SyntaxIndex& index, std::string_view text) {
+  const std::uint64_t limit = line_limit(text);
+  for (const CodeItem& item : index.items) {
+    check(item.start_line >= 1 && item.start_line <= item.end_line && item.end_line <= limit,
+          "item outside the text's lines");
+  }
+  for (const std::uint64_t line : index.comment_lines) {
+    check(line >= 1 && line <= limit, "comment line outside the text");
+  }
+  for (const std::uint64_t line : index.blank_lines) {
+    check(line >= 1 && line <= limit, "blank line outside the text");
+  }
+  if (index.first_code_line) {
+    const std::uint64_t line = *index.first_code_line;
+    check(line >= 1 && line <= limit, "first code line outside the text");
+    check(!index.comment_lines.contains(line) && !index.blank_lines.contains(line),
+          "first code line is blank or a comment");
+  }
+}
+
+}  // namespace
+}  // namespace quillspan
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillspan;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string nested;
+  if (size >= 2 && data[0] == 0xFF) {
+    nested = nested_text(input.substr(1));
+    input = nested;
+  }
+  const std::optional<SyntaxIndex> index = index_source(input, k_language);
+  if (index) check_index(*index, input);
+  return 0;
+}
