@@ -157,6 +157,7 @@ std::vector<Finding> select_contract_findings(const TraceModel& model,
 
 }  // namespace
 
+// [impl->REQ-CHANGE-COMPILE]
 Result<ChangeContract> compile_change_contract(const TraceModel& model,
                                                const std::vector<std::string>& ids) {
   const std::set<std::string> requested(ids.begin(), ids.end());

@@ -150,6 +150,7 @@ std::vector<std::string> evidence_texts(const std::vector<Evidence>& evidence) {
   return texts;
 }
 
+// [impl->REQ-CHANGE-COMPILE]
 std::string render_change_contract_json(const ChangeContract& contract, const TraceModel& model) {
   OrderedJson document = OrderedJson::object();
   document["schemaVersion"] = 1;
@@ -176,6 +177,7 @@ std::string render_change_contract_json(const ChangeContract& contract, const Tr
   return dump_json(document, "serialize change contract");
 }
 
+// [impl->REQ-CHANGE-COMPILE]
 std::string render_change_contract_text(const ChangeContract& contract) {
   std::uint64_t unsatisfied = 0;
   for (const Obligation& obligation : contract.obligations) {

@@ -254,6 +254,7 @@ ChangedLines parse_changed_lines(std::string_view diff) {
   return std::move(parser).finish();
 }
 
+// [impl->REQ-REVIEW-CHANGED]
 Result<ChangedLines> changed_lines_since(const std::string& cwd, const std::string& ref) {
   const auto diff = run_process(diff_command(cwd, ref));
   if (!diff) return unexpected("git diff: " + diff.error());
@@ -281,6 +282,7 @@ ChangedLines strip_show_prefix(ChangedLines lines, std::string_view prefix) {
   return kept;
 }
 
+// [impl->REQ-REVIEW-CHANGED]
 void retain_changed_evidence(StageStatus& status, const ChangedLines& lines) {
   std::erase_if(status.evidence, [&](const Evidence& evidence) {
     if (evidence.is_signoff()) return true;

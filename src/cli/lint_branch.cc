@@ -8,6 +8,7 @@
 
 namespace quillspan {
 
+// [impl->REQ-LINT-CHANGED]
 Result<CommandOutcome> run_lint_branch(const Lint& args, const std::string& dir) {
   Result<Manifest> manifest = load_manifest(dir);
   if (!manifest) return unexpected(std::move(manifest).error());

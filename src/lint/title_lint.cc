@@ -157,6 +157,7 @@ Finding quality_finding(const Requirement& requirement, std::string_view criteri
   return finding;
 }
 
+// [impl->REQ-LINT-TITLES]
 std::vector<Finding> check_requirement_quality(const Manifest& manifest) {
   std::vector<Finding> findings;
   // Untitled and blank-titled requirements take part in no rule, duplicates included.

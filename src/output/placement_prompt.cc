@@ -102,6 +102,7 @@ constexpr std::string_view k_reply_instructions =
 
 }  // namespace
 
+// [impl->REQ-REVIEW-PROMPT]
 AgentReviewResult build_placement_review(const TraceModel& model) {
   const std::vector<ReviewGroup> groups = collect_groups(model);
   std::uint64_t count = 0;

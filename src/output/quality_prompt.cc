@@ -55,6 +55,7 @@ constexpr std::string_view k_reply_instructions =
 
 }  // namespace
 
+// [impl->REQ-LINT-PROMPT]
 std::string build_quality_review_prompt(const Manifest& manifest) {
   std::string prompt = "# Requirement quality review\n\nYou are reviewing ";
   prompt += std::to_string(manifest.requirements.size());

@@ -172,6 +172,7 @@ void CommentScanner::scan_markdown() {
 
 }  // namespace
 
+// [impl->REQ-SCAN-COMMENTS]
 void for_each_comment_segment(std::string_view text, CommentSyntax syntax, SegmentSink& sink) {
   CommentScanner scanner(text, sink);
   switch (syntax) {

@@ -133,6 +133,7 @@ std::vector<std::string> split_git_listing(std::string_view bytes) {
   return paths;
 }
 
+// [impl->REQ-SCAN-GIT]
 bool scan_git_listing(const std::string& dir, const std::vector<std::string>& roots,
                       ScanState& state) {
   const Result<ProcessOutput> listing = run_process(

@@ -163,6 +163,7 @@ void scan_text(std::string_view text, CommentSyntax syntax, const std::string& p
   scan_text(text, syntax, path, known_stages, result, scratch);
 }
 
+// [impl->REQ-SCAN-EXCLUDE]
 void scan_file(const std::string& full_path, std::string relative_path,
                const std::vector<GlobPattern>& excludes,
                const std::map<std::string, FileKind>& extensions, const StageSet& known_stages,

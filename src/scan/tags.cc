@@ -82,6 +82,7 @@ void LineTagCollector::start_line(const std::string& path, std::uint64_t line) {
   m_seen.clear();
 }
 
+// [impl->REQ-SCAN-MALFORMED]
 void LineTagCollector::add_segment(std::string_view segment, const StageSet& known_stages,
                                    ScanResult& result) {
   std::size_t pos = 0;

@@ -82,6 +82,7 @@ class Walker {
               m_state.known_stages, m_state.seen, m_state.result, m_state.scratch);
   }
 
+  // [impl->REQ-SCAN-EXCLUDE]
   bool is_excluded(const std::string& relative_path) const {
     for (const GlobPattern& pattern : m_state.excludes) {
       if (pattern.matches(relative_path)) return true;

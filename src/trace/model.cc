@@ -52,6 +52,8 @@ int compare_optional(const std::optional<T>& a, const std::optional<T>& b) {
 
 }  // namespace
 
+// [impl->REQ-SCAN-UNDECLARED]
+// [impl->REQ-SCAN-MALFORMED]
 TraceModel build_trace(const Manifest& manifest, const ScanResult& scan) {
   std::unordered_set<std::string> declared;
   for (const Requirement& requirement : manifest.requirements) declared.insert(requirement.id);

@@ -140,6 +140,7 @@ std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index, s
   return attach(index, line, /*definitions_only=*/true);
 }
 
+// [impl->REQ-PLACEMENT-CODE]
 std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const Tag& tag,
                                                ModuleBannerPolicy module_banner) {
   const StageClass cls = stage_class(tag.stage);
@@ -160,6 +161,7 @@ std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const T
   return std::nullopt;
 }
 
+// [impl->REQ-PLACEMENT-PROSE]
 std::optional<PlacementVerdict> judge_prose_tag(const Tag& tag,
                                                 const std::vector<std::string>& content_lines) {
   if (stage_class(tag.stage) != StageClass::documentation) {
@@ -206,6 +208,7 @@ bool is_markdown_path(std::string_view path, const std::map<std::string, FileKin
   return found != extensions.end() && found->second == FileKind::markdown;
 }
 
+// [impl->REQ-PLACEMENT-CODE]
 std::string placement_message(std::string_view stage, const PlacementVerdict& verdict) {
   const std::string s(stage);
   const std::string expectation(expectation_text(stage_class(stage)));
@@ -267,6 +270,8 @@ std::optional<std::string> read_utf8_file(const std::string& dir, std::string_vi
   return text;
 }
 
+// [impl->REQ-PLACEMENT-CODE]
+// [impl->REQ-PLACEMENT-UNJUDGED]
 PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
                                 const ScanResult& scan) {
   PlacementResult result;
