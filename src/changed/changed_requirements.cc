@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "manifest/reader_error.h"
+#include "util/file.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -22,27 +23,6 @@ namespace quillspan {
 namespace {
 
 constexpr std::string_view k_manifest_name = "quillspan.toml";
-
-// The whole content of `path`, or the operating system's error text.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return unexpected(os_error_text(errno));
-  std::string content;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return unexpected(os_error_text(error));
-    }
-    if (count == 0) break;
-    content.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return content;
-}
 
 // "REF:./quillspan.toml": the manifest beside the current directory, at the revision.
 std::string manifest_at(const std::string& ref) {

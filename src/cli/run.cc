@@ -18,19 +18,11 @@
 #include "scan/scan.h"
 #include "trace/placement.h"
 #include "util/process.h"
+#include "util/text.h"
 
 namespace quillspan {
 
 namespace {
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 // Every --missing value must name one of the model's stages.
 Result<void> check_missing_values(const TraceModel& model, const std::vector<std::string>& values) {

@@ -13,34 +13,12 @@
 #include "manifest/raw_manifest.h"
 #include "manifest/reader_error.h"
 #include "manifest/validate.h"
+#include "util/file.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
 namespace quillspan {
-namespace {
-
-// The whole content of the file at `path`, or the operating system's error text.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return unexpected(os_error_text(errno));
-  std::string content;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return unexpected(os_error_text(error));
-    }
-    if (count == 0) break;
-    content.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return content;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Result<Manifest> load_manifest(const std::string& dir) {
   // Read: the whole file, as UTF-8.

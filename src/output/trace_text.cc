@@ -7,19 +7,11 @@
 
 #include "output/finding_line.h"
 #include "output/report_common.h"
+#include "util/text.h"
 
 namespace quillspan {
 
 namespace {
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 std::string_view status_marker(bool ok) { return ok ? "[OK]" : "[--]"; }
 
