@@ -23,6 +23,7 @@ ChangeContract compiled(const TraceModel& model, const std::vector<std::string>&
   return contract.has_value() ? std::move(contract).value() : ChangeContract{};
 }
 
+// [unit->REQ-CHANGE-COMPILE]
 TEST(RenderChangeContractText, AllSections) {
   ChangeContract contract = compiled(contract_model(), {"REQ-A"});
   // As resolve_tag_symbols leaves them: a symbol on some tags, a resolution (not shown).
@@ -114,6 +115,7 @@ TraceModel json_model() {
   return model;
 }
 
+// [unit->REQ-CHANGE-COMPILE]
 TEST(RenderChangeContractJson, WholeDocument) {
   const TraceModel model = json_model();
   ChangeContract contract = compiled(model, {"REQ-A"});

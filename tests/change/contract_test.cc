@@ -53,6 +53,7 @@ std::string describe(const ChangeContract& contract) {
   return out;
 }
 
+// [unit->REQ-CHANGE-COMPILE]
 TEST(CompileChangeContract, OneTargetWithAllParts) {
   const TraceModel model = contract_model();
   const auto contract = compile_change_contract(model, {"REQ-A", "REQ-A"});

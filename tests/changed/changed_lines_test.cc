@@ -177,6 +177,7 @@ TEST(StripShowPrefix, Table) {
   }
 }
 
+// [unit->REQ-REVIEW-CHANGED]
 TEST(RetainChangedEvidence, KeepsChangedFileLinesInOrderAndDropsSignoffs) {
   StageStatus status;
   status.satisfied = true;
@@ -227,6 +228,7 @@ class ChangedLinesSince : public ::testing::Test {
   GitRepo repo;
 };
 
+// [unit->REQ-REVIEW-CHANGED]
 TEST_F(ChangedLinesSince, AddedLinesOfModifiedAndNewFiles) {
   repo.write("src/a.rs", "one\ntwo\nthree\n");
   repo.write("gone.rs", "x\ny\n");

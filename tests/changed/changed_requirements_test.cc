@@ -64,6 +64,7 @@ TEST(ReadRequirementTitles, ErrorCarriesTheReadersReport) {
       << titles.error();
 }
 
+// [unit->REQ-LINT-CHANGED]
 TEST(RetainChangedRequirements, KeepsMembersInManifestOrder) {
   std::vector<Requirement> requirements(4);
   requirements[0].id = "REQ-D";
@@ -82,6 +83,7 @@ class ChangedRequirementIds : public ::testing::Test {
   GitRepo repo;
 };
 
+// [unit->REQ-LINT-CHANGED]
 TEST_F(ChangedRequirementIds, NewAndRetitledRequirementsOnly) {
   repo.write("quillspan.toml",
              "[[requirements]]\nid = \"REQ-MOVED\"\ntitle = \"Stays the same\"\n"
@@ -112,6 +114,7 @@ TEST_F(ChangedRequirementIds, NothingChanged) {
   EXPECT_TRUE(ids->empty());
 }
 
+// [unit->REQ-LINT-CHANGED]
 TEST_F(ChangedRequirementIds, ManifestAbsentAtRevisionMakesEveryIdChanged) {
   repo.write("README.md", "x\n");
   repo.commit_all("before the manifest");

@@ -75,6 +75,7 @@ TraceRow row(std::string id, std::optional<std::string> title,
   return r;
 }
 
+// [unit->REQ-REVIEW-PROMPT]
 TEST(PlacementReview, NoFileEvidenceAtAll) {
   TraceModel model;
   model.rows = {row("REQ-A", "Signed off only", {{"doc", {signoff("https://example.com/a")}}}),
@@ -86,6 +87,7 @@ TEST(PlacementReview, NoFileEvidenceAtAll) {
   EXPECT_TRUE(result.findings.empty());
 }
 
+// [unit->REQ-REVIEW-PROMPT]
 TEST(PlacementReview, GroupsByRowSortedByStagePathLine) {
   TraceModel model;
   model.rows = {

@@ -70,6 +70,7 @@ TEST(QualityPrompt, NoRequirements) {
   EXPECT_EQ(build_quality_review_prompt(manifest), header("0") + k_reply);
 }
 
+// [unit->REQ-LINT-PROMPT]
 TEST(QualityPrompt, SectionsInManifestOrderWithTitlesAndStagesAsStored) {
   Manifest manifest;
   manifest.requirements = {

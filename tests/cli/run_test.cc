@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// [unit->REQ-RUN-ERROR]
 TEST(Run, VanishedCurrentDirectoryEndsTheRunWithItsMessage) {
   const fs::path previous = fs::current_path();
   std::string pattern = (fs::temp_directory_path() / "quillspan-cwd-XXXXXX").string();

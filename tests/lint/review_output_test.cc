@@ -117,6 +117,7 @@ TEST(RenderAgentReviewJson, ReviewHasEmptyFindingsAndNoQueuedCount) {
             "{\n  \"schemaVersion\": 1,\n  \"findings\": [],\n  \"agentPrompt\": \"p\\n\"\n}");
 }
 
+// [unit->REQ-LINT-PROMPT]
 TEST(RunLint, FindingsPromptAndQueuedOfTheManifestPassedIn) {
   Manifest manifest;
   manifest.requirements = {titled("REQ-B", "Short"), titled("REQ-A", "A fine title here")};

@@ -54,6 +54,7 @@ std::string words(int count) {
   return text;
 }
 
+// [unit->REQ-LINT-TITLES]
 TEST(CheckRequirementQuality, SingleTitleRules) {
   struct Case {
     std::optional<std::string> title;
@@ -115,6 +116,7 @@ TEST(CheckRequirementQuality, SingleTitleRules) {
   }
 }
 
+// [unit->REQ-LINT-TITLES]
 TEST(CheckRequirementQuality, DuplicatesGroupByTrimmedExactTitle) {
   // Leading whitespace is ignored; a letter in the other case makes another title.
   EXPECT_EQ(
@@ -136,6 +138,7 @@ TEST(CheckRequirementQuality, DuplicatesGroupByTrimmedExactTitle) {
             "");
 }
 
+// [unit->REQ-LINT-TITLES]
 TEST(CheckRequirementQuality, FindingsOrderedByIdThenCriterionWithPrioritySeverity) {
   // REQ-A breaks all five rules; REQ-B (manifest first) all but contains-and, since its
   // title has no space before "and".

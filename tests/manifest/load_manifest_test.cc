@@ -159,6 +159,7 @@ TEST_F(LoadManifest, EmptyPolicyListMeansNoStageRequired) {
   EXPECT_TRUE(manifest.requirements[0].required_stages.empty());
 }
 
+// [unit->REQ-MANIFEST-VALID]
 TEST_F(LoadManifest, ValidationMessages) {
   struct Case {
     const char* name;
@@ -257,6 +258,7 @@ TEST_F(LoadManifest, ValidationMessages) {
   }
 }
 
+// [unit->REQ-MANIFEST-VALID]
 TEST_F(LoadManifest, ChecksRunInAFixedOrderWhateverTheFileOrder) {
   // One fault per check, in check order. The file lists them backwards; removing the first
   // remaining fault each time must reveal the next one.
@@ -289,6 +291,7 @@ TEST_F(LoadManifest, ChecksRunInAFixedOrderWhateverTheFileOrder) {
   }
 }
 
+// [unit->REQ-MANIFEST-SYNTAX]
 TEST_F(LoadManifest, ParseFailureCarriesTheWholeReport) {
   EXPECT_EQ(load_error("# quillspan\n[placement]\nmodule_banner = true\n"),
             "manifest_error: cannot parse quillspan.toml (TOML parse error at line 3, column 17\n"

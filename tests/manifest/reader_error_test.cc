@@ -15,6 +15,7 @@ ReaderError error_at(std::size_t begin, std::size_t end, std::string message = "
   return ReaderError{std::move(message), toml::Span{begin, end}, {}};
 }
 
+// [unit->REQ-MANIFEST-SYNTAX]
 TEST(ReaderReport, FiveLinesPointAtTheValue) {
   const std::string text = "# quillspan\n[placement]\nmodule_banner = true\n";
   const std::size_t begin = text.find("true");

@@ -45,6 +45,7 @@ TEST(TraceReportText, NoGroupHeadersWhenNoShownRowHasAType) {
             "  [--] REQ-B  required: [doc, impl]  stages: +doc -impl +unit -int\n");
 }
 
+// [unit->REQ-PLACEMENT-UNJUDGED]
 TEST(TraceReportText, EmptySelectionIsTheHeaderAloneAndTheNoteFollowsUnjudgedFiles) {
   TraceModel model = sample_model();
   EXPECT_EQ(render_trace_report_text(model, {}, {}),

@@ -48,6 +48,7 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
+// [unit->REQ-SCAN-COMMENTS]
 TEST(CommentSyntaxTest, CLike) {
   const auto c = CommentSyntax::c_like;
   run_cases({
@@ -85,6 +86,7 @@ TEST(CommentSyntaxTest, CLike) {
   });
 }
 
+// [unit->REQ-SCAN-COMMENTS]
 TEST(CommentSyntaxTest, Python) {
   const auto p = CommentSyntax::python;
   run_cases({
@@ -111,6 +113,7 @@ TEST(CommentSyntaxTest, Python) {
   });
 }
 
+// [unit->REQ-SCAN-COMMENTS]
 TEST(CommentSyntaxTest, HashTlaAndMarkdown) {
   run_cases({
       {"yaml hash in quotes", CommentSyntax::hash, "name: \"# [impl->REQ-A]\"",
@@ -171,6 +174,7 @@ TEST(CommentSyntaxTest, OnePassScannerAgreesWithTheLineRules) {
   }
 }
 
+// [unit->REQ-SCAN-MALFORMED]
 TEST(TagRulesTest, CandidatesShapesAndValidity) {
   const auto md = CommentSyntax::markdown;
   run_cases({

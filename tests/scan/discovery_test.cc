@@ -155,6 +155,7 @@ struct DiscoveryCase {
   const char* expected;
 };
 
+// [unit->REQ-SCAN-EXCLUDE]
 TEST_F(DiscoveryTest, WalkMode) {
   const DiscoveryCase cases[] = {
       {{"."},
@@ -233,6 +234,8 @@ TEST_F(DiscoveryTest, WalkNamesFilesByTheirTextWithReplacedBytes) {
             "bad\xEF\xBF\xBD.md:REQ-BAD");
 }
 
+// [unit->REQ-SCAN-GIT]
+// [unit->REQ-SCAN-EXCLUDE]
 TEST_F(DiscoveryTest, ListingMode) {
   if (!testing::have_git()) GTEST_SKIP() << "git is not installed";
   tree.write("src/lib/d.py", "# [impl->REQ-SL]\n");
@@ -270,6 +273,7 @@ TEST_F(DiscoveryTest, ListingSkipsDeletedFilesLinksAndUnknownNames) {
   EXPECT_EQ(found({"src", "bad\xFF.md"}, {}, GitStrategy::auto_), "src/sub/b.rs:REQ-B");
 }
 
+// [unit->REQ-SCAN-GIT]
 TEST_F(DiscoveryTest, FallsBackToTheWalkWithoutARepositoryOrWithoutGit) {
   const std::string walked =
       "README.md:REQ-D|build/x.rs:REQ-X|docs/guide/g.md:REQ-G|lib/c.py:REQ-C|src/a.rs:REQ-A|"

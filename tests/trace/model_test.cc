@@ -97,6 +97,8 @@ TEST(TraceModelTest, EvidenceIsCollectedOncePerPlaceAndOrdered) {
           "missing_stage REQ-A doc -:- must: Requirement is missing documentation evidence"}));
 }
 
+// [unit->REQ-SCAN-UNDECLARED]
+// [unit->REQ-SCAN-MALFORMED]
 TEST(TraceModelTest, FindingsMessagesAndOrder) {
   Manifest manifest;
   manifest.stages = {StageDef{"review", std::nullopt}};
@@ -152,6 +154,7 @@ TEST(TraceModelTest, FindingsMessagesAndOrder) {
   EXPECT_EQ(summary.finding_count, 12u);
 }
 
+// [unit->REQ-SCAN-UNDECLARED]
 TEST(TraceModelTest, WithoutRequirementsEveryTagIsUndeclared) {
   Manifest manifest;
   ScanResult scan;

@@ -204,6 +204,7 @@ TEST(Placement, AttachmentAmongDefinitionsOnly) {
   EXPECT_EQ(find_attached_item(kinds, 2), attached("f", 1, ItemKind::function));
 }
 
+// [unit->REQ-PLACEMENT-CODE]
 TEST(Placement, CodeTagVerdicts) {
   const SyntaxIndex index = rust_fixture();
   SyntaxIndex comments_only;
@@ -253,6 +254,7 @@ TEST(Placement, CodeTagVerdicts) {
   }
 }
 
+// [unit->REQ-PLACEMENT-PROSE]
 TEST(Placement, ProseTagVerdicts) {
   const std::vector<std::string> none;
   const std::vector<std::string> some{"Some prose."};
@@ -304,6 +306,7 @@ TEST(Placement, MarkdownLineContent) {
   }
 }
 
+// [unit->REQ-PLACEMENT-PROSE]
 TEST(Placement, MarkdownContentLines) {
   struct Case {
     std::string text;
@@ -345,6 +348,7 @@ TEST(Placement, MarkdownPaths) {
   }
 }
 
+// [unit->REQ-PLACEMENT-CODE]
 TEST(Placement, FindingsCarryExactMessages) {
   const Tag unit_tag{"unit", "REQ-B", "src/lib.rs", 18};
   const Finding wrong =
@@ -456,6 +460,7 @@ void expect_findings(const std::vector<Finding>& actual,
   }
 }
 
+// [unit->REQ-PLACEMENT-UNJUDGED]
 TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   write("src/lib.rs",
         "//! Crate banner [impl->REQ-A]\n"  // 1: comment header
