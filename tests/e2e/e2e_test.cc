@@ -89,6 +89,13 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 // [int->REQ-CHECK]
 // [int->REQ-RUN-MANIFEST]
+// [int->REQ-RUN-ERROR]
+// [int->REQ-SCAN-GIT]
+// [int->REQ-LINT-TITLES]
+// [int->REQ-LINT-CHANGED]
+// [int->REQ-REVIEW-PROMPT]
+// [int->REQ-REVIEW-CHANGED]
+// [int->REQ-CHANGE-COMPILE]
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path case_dir = fs::path(QUILLSPAN_E2E_CASES) / GetParam();
   TempDir work(GetParam());
