@@ -57,6 +57,7 @@ TitleMap titles_by_id(std::vector<Req> requirements) {
   return titles;
 }
 
+// [impl->REQ-LINT-CHANGED]
 Result<RequirementIdSet> changed_requirement_ids_since(const std::string& cwd,
                                                        const std::string& ref) {
   // The current manifest, from disk.
@@ -92,6 +93,7 @@ Result<RequirementIdSet> changed_requirement_ids_since(const std::string& cwd,
   return changed;
 }
 
+// [impl->REQ-LINT-CHANGED]
 void retain_changed_requirements(std::vector<Requirement>& requirements,
                                  const RequirementIdSet& changed) {
   std::erase_if(requirements,

@@ -183,6 +183,7 @@ Result<CommandOutcome> run(Cli cli) {
   return std::visit(Dispatch{dir, held}, cli.command);
 }
 
+// [impl->REQ-RUN-ERROR]
 ProcessOutcome cli_main(const std::vector<std::string>& args) {
   // Parse: help, version and usage errors end here with the parser's texts.
   std::variant<Cli, ParserExit> parsed = parse_command_line(args);

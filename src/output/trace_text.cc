@@ -28,6 +28,7 @@ std::vector<std::string> stage_tokens(const std::vector<std::string>& stages, co
 }
 
 // [impl->REQ-REPORT-TEXT]
+// [impl->REQ-PLACEMENT-UNJUDGED]
 std::string render_trace_report_text(const TraceModel& model,
                                      const std::vector<const TraceRow*>& rows,
                                      const std::vector<const Finding*>& findings) {
