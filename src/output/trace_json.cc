@@ -3,6 +3,8 @@
 // order and absent optional members left out.
 #include "output/trace_json.h"
 
+#include <utility>
+
 #include "output/finding_json.h"
 #include "output/json_text.h"
 #include "output/report_common.h"
@@ -53,7 +55,7 @@ Json write_summary_json(const ReportSummary& summary) {
   if (!summary.counts_by_type.empty()) {
     Json counts = Json::object();
     for (const auto& [type, count] : summary.counts_by_type) counts[type] = count;
-    object["countsByType"] = counts;
+    object["countsByType"] = std::move(counts);
   }
   return object;
 }
@@ -74,7 +76,7 @@ Json write_stage_status_json(const StageStatus& status) {
   for (const Evidence& item : status.evidence) evidence.push_back(write_evidence_json(item));
   Json object = Json::object();
   object["complete"] = status.satisfied;
-  object["evidence"] = evidence;
+  object["evidence"] = std::move(evidence);
   return object;
 }
 
@@ -86,7 +88,7 @@ Json write_requirement_json(const TraceRow& row) {
   object["requiredStages"] = string_array(row.required_stages);
   Json stages = Json::object();
   for (const auto& [stage, status] : row.stages) stages[stage] = write_stage_status_json(status);
-  object["stages"] = stages;
+  object["stages"] = std::move(stages);
   return object;
 }
 
@@ -112,12 +114,12 @@ std::string render_trace_report_json(const TraceModel& model,
   if (filter) document["filter"] = write_filter_json(*filter);
   Json requirements = Json::array();
   for (const TraceRow* row : rows) requirements.push_back(write_requirement_json(*row));
-  document["requirements"] = requirements;
+  document["requirements"] = std::move(requirements);
   Json finding_objects = Json::array();
   for (const FindingView& view : report_finding_views(findings)) {
     finding_objects.push_back(write_finding_json(view));
   }
-  document["findings"] = finding_objects;
+  document["findings"] = std::move(finding_objects);
   return dump_json(document, "serialize trace report");
 }
 

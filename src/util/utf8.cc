@@ -1,4 +1,4 @@
-// UTF-8 validation and decoding. The validator walks eight ASCII bytes at a time, since the
+// UTF-8 validation and decoding. The validator walks 32 or 8 ASCII bytes at a time, since the
 // files quillspan scans are mostly ASCII code; multi-byte sequences go through one decoder
 // that both the validator and the lossy decoder share, so the two can never disagree.
 #include "util/utf8.h"
@@ -45,10 +45,20 @@ Decoded decode_multi(const unsigned char* p, std::size_t available) {
   return {cp, need + 1, true};
 }
 
-bool is_ascii_word(const unsigned char* p) {
+constexpr std::uint64_t k_high_bits = 0x8080808080808080ULL;
+
+std::uint64_t load_word(const unsigned char* p) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080ULL) == 0;
+  return word;
+}
+
+bool is_ascii_word(const unsigned char* p) { return (load_word(p) & k_high_bits) == 0; }
+
+// Four words tested with one branch: long ASCII runs pass 32 bytes per step.
+bool is_ascii_block(const unsigned char* p) {
+  return ((load_word(p) | load_word(p + 8) | load_word(p + 16) | load_word(p + 24)) &
+          k_high_bits) == 0;
 }
 
 }  // namespace
@@ -58,6 +68,10 @@ bool is_valid(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    if (i + 32 <= n && is_ascii_block(p + i)) {
+      i += 32;
+      continue;
+    }
     if (i + 8 <= n && is_ascii_word(p + i)) {
       i += 8;
       continue;
