@@ -32,6 +32,19 @@ TEST(Utf8, ValidationAndLossyDecoding) {
   }
 }
 
+// The validator passes ASCII in blocks of 32 and 8 bytes: a sequence at any offset of a long
+// ASCII run, across every block boundary, is still judged.
+TEST(Utf8, SequencesAtEveryOffsetOfAnAsciiRun) {
+  for (std::size_t offset = 0; offset <= 70; ++offset) {
+    SCOPED_TRACE(offset);
+    std::string text(80, 'a');
+    EXPECT_TRUE(is_valid(text.substr(0, offset)));
+    EXPECT_FALSE(is_valid(text.substr(0, offset) + "\xFF" + text));
+    EXPECT_FALSE(is_valid(text.substr(0, offset) + "\xE2\x82"));
+    EXPECT_TRUE(is_valid(text.substr(0, offset) + "\xE2\x82\xAC" + text));
+  }
+}
+
 TEST(Utf8, WhiteSpaceTrimAndCount) {
   EXPECT_TRUE(is_white_space(U'\t'));
   EXPECT_TRUE(is_white_space(0x3000));
