@@ -8,9 +8,15 @@ Runs, on one corpus and in one session (several runs each, median and spread):
   4. floor B: a single-threaded regex search for the tag shape (rg -j1)
   5. floor C: parsing only the tag-carrying files with the same tree-sitter grammars
 and the peak RSS of run 1; then run 1 again on corpora of half and double the size.
+
+The runs go round-robin (one of each per round, after a round that warms the page cache),
+so a change in the machine's load during the session touches every measurement alike and
+the ratios stay comparable. Usage: python3 bench/bench.py [--runs N] [--binary PATH]
 """
 import argparse
+import datetime
 import os
+import platform
 import shutil
 import statistics
 import subprocess
@@ -22,29 +28,62 @@ ROOT = os.path.dirname(HERE)
 TAG_REGEX = r"\[[a-z][a-z0-9_-]*->[^\]\[]*\]"
 
 
+RSS_FILE = os.path.join(HERE, "out", "rss.txt")
+
+
 def run_timed(argv, cwd, stdin=None):
-    """Runs argv, returns (seconds, peak RSS in KiB)."""
+    """Runs argv, returns (seconds, peak RSS in KiB, exit status).
+
+    The peak RSS comes from GNU time: a child forked by this Python process would count the
+    parent's resident pages in its own peak, while one forked by time counts only time's few."""
+    wrapped = ["/usr/bin/time", "-f", "%M", "-o", RSS_FILE] + argv
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen(wrapped, cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL,
                             stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL)
     if stdin is not None:
         proc.stdin.write(stdin)
         proc.stdin.close()
-    _, _, usage = os.wait4(proc.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss
+    status = proc.wait()
+    elapsed = time.perf_counter() - start
+    with open(RSS_FILE) as f:
+        # A child that exits non-zero makes time write a line of its own before the figure.
+        rss_kib = int(f.read().split()[-1])
+    return elapsed, rss_kib, status
 
 
-def measure(name, argv, cwd, runs, stdin=None):
-    times, rss = [], []
-    run_timed(argv, cwd, stdin)  # warm the page cache
-    for _ in range(runs):
-        t, r = run_timed(argv, cwd, stdin)
-        times.append(t)
-        rss.append(r)
-    med = statistics.median(times)
-    print(f"  {name:<34} median {med:8.3f} s   spread {min(times):.3f}-{max(times):.3f} s"
-          f"   peak RSS {max(rss) / 1024:.1f} MiB", flush=True)
-    return med, max(rss)
+class Measurement:
+    def __init__(self, name, argv, cwd, stdin=None, before=None, ok_status=(0,)):
+        self.name, self.argv, self.cwd, self.stdin = name, argv, cwd, stdin
+        self.before = before  # called before each run, e.g. to switch the manifest
+        self.ok_status = ok_status
+        self.times, self.rss = [], []
+
+    def run(self, record=True):
+        if self.before:
+            self.before()
+        t, rss, status = run_timed(self.argv, self.cwd, self.stdin)
+        if status not in self.ok_status:
+            sys.exit(f"{self.name}: {' '.join(self.argv)} exited with {status}")
+        if record:
+            self.times.append(t)
+            self.rss.append(rss)
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+    @property
+    def peak_rss_kib(self):
+        return max(self.rss)
+
+    def line(self):
+        return (f"| {self.name} | {self.median:.3f} | {min(self.times):.3f}-{max(self.times):.3f}"
+                f" | {self.peak_rss_kib / 1024:.1f} |")
+
+
+def corpus_path(corpus_dir, files, size_mb):
+    return os.path.join(corpus_dir, f"n{files}-mb{size_mb:g}")
 
 
 def ensure_corpus(path, files, size_mb):
@@ -59,40 +98,72 @@ def set_placement(corpus, enforce):
     with open(manifest) as f:
         text = f.read()
     marker = '\n[placement]\nenforce = "off"\n'
-    text = text.replace(marker, "")
+    new_text = text.replace(marker, "")
     if not enforce:
-        text += marker
-    with open(manifest, "w") as f:
-        f.write(text)
+        new_text += marker
+    if new_text != text:
+        with open(manifest, "w") as f:
+            f.write(new_text)
+
+
+def machine_text():
+    cpu = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kib = int(f.readline().split()[1])
+    load = os.getloadavg()
+    return (f"{os.cpu_count()} CPUs, {cpu}, {mem_kib / 1048576:.0f} GiB RAM, "
+            f"{platform.system()} {platform.release()}; load average at start "
+            f"{load[0]:.1f} {load[1]:.1f} {load[2]:.1f}")
+
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DQUILLSPAN_BUILD_TESTS=OFF",
+                    "-DQUILLSPAN_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build_dir, "quillspan", "quillspan_parse_floor"], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__)
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--size-mb", type=float, default=200.0)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--corpus-dir", default=os.path.join(HERE, "corpus"))
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    ap.add_argument("--binary", help="time this quillspan binary instead of the built one")
+    ap.add_argument("--no-scaling", action="store_true",
+                    help="skip the half and double size corpora")
     args = ap.parse_args()
 
-    if not shutil.which("rg"):
+    missing = [package for package, program in (("ripgrep", "rg"), ("time", "/usr/bin/time"))
+               if not shutil.which(program)]
+    if missing:
         sudo = [] if os.geteuid() == 0 else ["sudo"]
-        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "ripgrep"], check=True)
-    build = os.path.join(ROOT, "build-bench")
-    subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DQUILLSPAN_BUILD_TESTS=OFF", "-DQUILLSPAN_BUILD_BENCH=ON"], check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "quillspan", "quillspan_parse_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
-    quillspan = os.path.join(build, "quillspan")
-    floor_c = os.path.join(build, "bench", "quillspan_parse_floor")
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True)
+    os.makedirs(os.path.dirname(RSS_FILE), exist_ok=True)
+    build(args.build_dir)
+    quillspan = os.path.abspath(args.binary) if args.binary else os.path.join(args.build_dir,
+                                                                              "quillspan")
+    parse_floor = os.path.join(args.build_dir, "bench", "quillspan_parse_floor")
 
     os.makedirs(args.corpus_dir, exist_ok=True)
-    base = ensure_corpus(os.path.join(args.corpus_dir, f"n{args.files}"), args.files, args.size_mb)
-    half = ensure_corpus(os.path.join(args.corpus_dir, f"n{args.files // 2}"), args.files // 2,
-                         args.size_mb / 2)
-    double = ensure_corpus(os.path.join(args.corpus_dir, f"n{args.files * 2}"), args.files * 2,
-                           args.size_mb * 2)
+    base = ensure_corpus(corpus_path(args.corpus_dir, args.files, args.size_mb), args.files,
+                         args.size_mb)
+    half = double = None
+    if not args.no_scaling:
+        half = ensure_corpus(corpus_path(args.corpus_dir, args.files // 2, args.size_mb / 2),
+                             args.files // 2, args.size_mb / 2)
+        double = ensure_corpus(corpus_path(args.corpus_dir, args.files * 2, args.size_mb * 2),
+                               args.files * 2, args.size_mb * 2)
 
+    # What the floors and the memory budget need to know of the corpus.
     listing = subprocess.run(["git", "-C", base, "ls-files", "-z"], capture_output=True,
                              check=True).stdout
     tagged = subprocess.run(["rg", "-j1", "-l", "-0", TAG_REGEX, "."], cwd=base,
@@ -100,36 +171,67 @@ def main():
     tagged_count = tagged.count(b"\0")
     tag_count = int(subprocess.run(f"rg -j1 -o --no-filename '{TAG_REGEX}' . | wc -l", shell=True,
                                    cwd=base, capture_output=True, text=True).stdout.strip() or 0)
-    largest = max(os.path.getsize(os.path.join(base, p.decode()))
-                  for p in listing.split(b"\0") if p)
+    paths = [p.decode() for p in listing.split(b"\0") if p]
+    sizes = [os.path.getsize(os.path.join(base, p)) for p in paths]
+    largest = max(sizes)
 
-    file_count = listing.count(b"\0")
-    print(f"corpus {base}: {file_count} files, {tagged_count} tag-carrying files, "
-          f"{tag_count} tag-shaped tokens, largest file {largest} bytes")
-    set_placement(base, True)
-    full, full_rss = measure("1 check --json", [quillspan, "check", "--json"], base, args.runs)
-    set_placement(base, False)
-    scan_only, _ = measure("2 check --json, placement off", [quillspan, "check", "--json"], base,
-                           args.runs)
-    set_placement(base, True)
-    floor_a, _ = measure("3 floor A: git ls-files + read",
-                         ["sh", "-c", "git ls-files -z | xargs -0 cat > /dev/null"], base, args.runs)
-    floor_b, _ = measure("4 floor B: rg -j1 tag shape", ["rg", "-j1", "-c", TAG_REGEX, "."], base,
-                         args.runs)
-    floor_c, _ = measure("5 floor C: parse tag-carrying files", [floor_c], base, args.runs,
-                         stdin=tagged)
-    half_t, _ = measure("1 at half size", [quillspan, "check", "--json"], half, args.runs)
-    double_t, _ = measure("1 at double size", [quillspan, "check", "--json"], double, args.runs)
+    print(f"date: {datetime.date.today().isoformat()}")
+    print(f"machine: {machine_text()}")
+    print(f"binary: {quillspan}")
+    print(f"corpus {os.path.relpath(base, ROOT)}: {len(paths)} files, {sum(sizes) / 1e6:.0f} MB, "
+          f"{tagged_count} tag-carrying files, {tag_count} tag-shaped tokens, "
+          f"largest file {largest} bytes", flush=True)
 
-    rss_budget_kib = (64 * 1024 * 1024 + 2 * largest + 200 * tag_count) / 1024
+    check = [quillspan, "check", "--json"]
+    # check exits 1 when a shown finding reaches its level, which the corpus always has.
+    statuses = (0, 1)
+    full = Measurement("1 check --json", check, base, before=lambda: set_placement(base, True),
+                       ok_status=statuses)
+    scan_only = Measurement("2 check --json, placement off", check, base,
+                            before=lambda: set_placement(base, False), ok_status=statuses)
+    floor_a = Measurement("3 floor A: git ls-files + cat",
+                          ["sh", "-c", "git ls-files -z | xargs -0 cat > /dev/null"], base)
+    floor_b = Measurement("4 floor B: rg -j1 tag shape", ["rg", "-j1", "-c", TAG_REGEX, "."], base)
+    floor_c = Measurement("5 floor C: parse tag-carrying files", [parse_floor], base, stdin=tagged)
+    measurements = [full, scan_only, floor_a, floor_b, floor_c]
+    if half:
+        measurements.append(Measurement("1 at half size", check, half, ok_status=statuses))
+        measurements.append(Measurement("1 at double size", check, double, ok_status=statuses))
+
+    try:
+        for m in measurements:
+            m.run(record=False)  # warm the page cache
+        for _ in range(args.runs):
+            for m in measurements:
+                m.run()
+    finally:
+        set_placement(base, True)
+
     print()
-    print(f"run 2 / floor B            = {scan_only / floor_b:.2f}   (target <= 1.5)")
-    print(f"run 1 - run 2 / floor C    = {(full - scan_only) / floor_c:.2f}   (target <= 1.15)")
-    print(f"double / run 1             = {double_t / full:.2f}   (target <= 2.1)")
-    print(f"run 1 / half               = {full / half_t:.2f}")
-    print(f"run 2 / floor A            = {scan_only / floor_a:.2f}")
-    print(f"peak RSS of run 1          = {full_rss / 1024:.1f} MiB   "
-          f"(budget {rss_budget_kib / 1024:.1f} MiB)")
+    print("| run | median s | spread s | peak RSS MiB |")
+    print("|---|---|---|---|")
+    for m in measurements:
+        print(m.line())
+    print()
+    rss_budget_kib = (64 * 1024 * 1024 + 2 * largest + 200 * tag_count) / 1024
+
+    def verdict(ok):
+        return "met" if ok else "NOT MET"
+
+    r2b = scan_only.median / floor_b.median
+    rc = (full.median - scan_only.median) / floor_c.median
+    print("| ratio | value | target | |")
+    print("|---|---|---|---|")
+    print(f"| run 2 / floor B | {r2b:.2f} | <= 1.5 | {verdict(r2b <= 1.5)} |")
+    print(f"| (run 1 - run 2) / floor C | {rc:.2f} | <= 1.15 | {verdict(rc <= 1.15)} |")
+    if half:
+        rd = measurements[-1].median / full.median
+        print(f"| run 1 double / run 1 | {rd:.2f} | <= 2.1 | {verdict(rd <= 2.1)} |")
+        print(f"| run 1 / run 1 half | {full.median / measurements[-2].median:.2f} | | |")
+    print(f"| run 2 / floor A | {scan_only.median / floor_a.median:.2f} | | |")
+    rss_mib = full.peak_rss_kib / 1024
+    print(f"| peak RSS of run 1, MiB | {rss_mib:.1f} | <= {rss_budget_kib / 1024:.1f} | "
+          f"{verdict(full.peak_rss_kib <= rss_budget_kib)} |")
 
 
 if __name__ == "__main__":
