@@ -28,15 +28,16 @@ ROOT = os.path.dirname(HERE)
 TAG_REGEX = r"\[[a-z][a-z0-9_-]*->[^\]\[]*\]"
 
 
-RSS_FILE = os.path.join(HERE, "out", "rss.txt")
+RSS_FILE = os.path.join(HERE, "out", "rusage.txt")
 
 
 def run_timed(argv, cwd, stdin=None):
-    """Runs argv, returns (seconds, peak RSS in KiB, exit status).
+    """Runs argv, returns (wall seconds, CPU seconds, peak RSS in KiB, exit status).
 
-    The peak RSS comes from GNU time: a child forked by this Python process would count the
-    parent's resident pages in its own peak, while one forked by time counts only time's few."""
-    wrapped = ["/usr/bin/time", "-f", "%M", "-o", RSS_FILE] + argv
+    The CPU time (user + system, the child's own children included) and the peak RSS come
+    from GNU time: a child forked by this Python process would count the parent's resident
+    pages in its own peak, while one forked by time counts only time's few."""
+    wrapped = ["/usr/bin/time", "-f", "%U %S %M", "-o", RSS_FILE] + argv
     start = time.perf_counter()
     proc = subprocess.Popen(wrapped, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL,
@@ -47,9 +48,9 @@ def run_timed(argv, cwd, stdin=None):
     status = proc.wait()
     elapsed = time.perf_counter() - start
     with open(RSS_FILE) as f:
-        # A child that exits non-zero makes time write a line of its own before the figure.
-        rss_kib = int(f.read().split()[-1])
-    return elapsed, rss_kib, status
+        # A child that exits non-zero makes time write a line of its own before the figures.
+        user, system, rss_kib = f.read().splitlines()[-1].split()
+    return elapsed, float(user) + float(system), int(rss_kib), status
 
 
 class Measurement:
@@ -57,29 +58,40 @@ class Measurement:
         self.name, self.argv, self.cwd, self.stdin = name, argv, cwd, stdin
         self.before = before  # called before each run, e.g. to switch the manifest
         self.ok_status = ok_status
-        self.times, self.rss = [], []
+        self.wall, self.cpu, self.rss = [], [], []
 
     def run(self, record=True):
         if self.before:
             self.before()
-        t, rss, status = run_timed(self.argv, self.cwd, self.stdin)
+        wall, cpu, rss, status = run_timed(self.argv, self.cwd, self.stdin)
         if status not in self.ok_status:
             sys.exit(f"{self.name}: {' '.join(self.argv)} exited with {status}")
         if record:
-            self.times.append(t)
+            self.wall.append(wall)
+            self.cpu.append(cpu)
             self.rss.append(rss)
-
-    @property
-    def median(self):
-        return statistics.median(self.times)
 
     @property
     def peak_rss_kib(self):
         return max(self.rss)
 
     def line(self):
-        return (f"| {self.name} | {self.median:.3f} | {min(self.times):.3f}-{max(self.times):.3f}"
-                f" | {self.peak_rss_kib / 1024:.1f} |")
+        return (f"| {self.name} | {statistics.median(self.wall):.3f} | "
+                f"{min(self.wall):.3f}-{max(self.wall):.3f} | {statistics.median(self.cpu):.3f} | "
+                f"{min(self.cpu):.3f}-{max(self.cpu):.3f} | {self.peak_rss_kib / 1024:.1f} |")
+
+
+def ratio_row(label, ratios, fastest, target=None):
+    """A table row: the median over the rounds of a ratio computed within each round (whose
+    runs follow one another within seconds, so a change of the machine's load between rounds
+    skews no ratio), its spread, the same ratio of the fastest run of each measurement (the
+    least disturbed by other work on the machine), and the verdict of the median against
+    `target`."""
+    median = statistics.median(ratios)
+    verdict = "" if target is None else ("met" if median <= target else "NOT MET")
+    target_text = "" if target is None else f"<= {target}"
+    return (f"| {label} | {median:.2f} | {min(ratios):.2f}-{max(ratios):.2f} | {fastest:.2f} | "
+            f"{target_text} | {verdict} |")
 
 
 def corpus_path(corpus_dir, files, size_mb):
@@ -208,30 +220,39 @@ def main():
         set_placement(base, True)
 
     print()
-    print("| run | median s | spread s | peak RSS MiB |")
-    print("|---|---|---|---|")
+    print("| run | wall median s | wall spread s | CPU median s | CPU spread s | peak RSS MiB |")
+    print("|---|---|---|---|---|---|")
     for m in measurements:
         print(m.line())
-    print()
+
+    rounds = range(args.runs)
+    for clock in ("wall", "cpu"):
+        def t(m, i, clock=clock):
+            return (m.wall if clock == "wall" else m.cpu)[i]
+
+        def best(m, clock=clock):
+            return min(m.wall if clock == "wall" else m.cpu)
+
+        def row(label, ratio, target=None):
+            print(ratio_row(label, [ratio(lambda m, i=i: t(m, i)) for i in rounds], ratio(best),
+                            target))
+
+        print()
+        print(f"| ratio ({'wall-clock' if clock == 'wall' else 'CPU'} time) | median of rounds "
+              f"| spread | fastest runs | target | |")
+        print("|---|---|---|---|---|---|")
+        row("run 2 / floor B", lambda v: v(scan_only) / v(floor_b), 1.5)
+        row("(run 1 - run 2) / floor C", lambda v: (v(full) - v(scan_only)) / v(floor_c), 1.15)
+        if half:
+            row("run 1 at double size / run 1", lambda v: v(measurements[-1]) / v(full), 2.1)
+            row("run 1 / run 1 at half size", lambda v: v(full) / v(measurements[-2]))
+        row("run 2 / floor A", lambda v: v(scan_only) / v(floor_a))
+
     rss_budget_kib = (64 * 1024 * 1024 + 2 * largest + 200 * tag_count) / 1024
-
-    def verdict(ok):
-        return "met" if ok else "NOT MET"
-
-    r2b = scan_only.median / floor_b.median
-    rc = (full.median - scan_only.median) / floor_c.median
-    print("| ratio | value | target | |")
-    print("|---|---|---|---|")
-    print(f"| run 2 / floor B | {r2b:.2f} | <= 1.5 | {verdict(r2b <= 1.5)} |")
-    print(f"| (run 1 - run 2) / floor C | {rc:.2f} | <= 1.15 | {verdict(rc <= 1.15)} |")
-    if half:
-        rd = measurements[-1].median / full.median
-        print(f"| run 1 double / run 1 | {rd:.2f} | <= 2.1 | {verdict(rd <= 2.1)} |")
-        print(f"| run 1 / run 1 half | {full.median / measurements[-2].median:.2f} | | |")
-    print(f"| run 2 / floor A | {scan_only.median / floor_a.median:.2f} | | |")
-    rss_mib = full.peak_rss_kib / 1024
-    print(f"| peak RSS of run 1, MiB | {rss_mib:.1f} | <= {rss_budget_kib / 1024:.1f} | "
-          f"{verdict(full.peak_rss_kib <= rss_budget_kib)} |")
+    verdict = "met" if full.peak_rss_kib <= rss_budget_kib else "NOT MET"
+    print()
+    print(f"peak RSS of run 1: {full.peak_rss_kib / 1024:.1f} MiB, budget 64 MiB + 2 x "
+          f"{largest} + 200 x {tag_count} bytes = {rss_budget_kib / 1024:.1f} MiB: {verdict}")
 
 
 if __name__ == "__main__":
