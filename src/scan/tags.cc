@@ -3,6 +3,7 @@
 // fail the cheap "->" test first; only tag-shaped ones are decoded for white space.
 #include "scan/tags.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "scan/byte_search.h"
@@ -80,6 +81,18 @@ void LineTagCollector::start_line(const std::string& path, std::uint64_t line) {
   m_line = line;
   m_parse_error_recorded = false;
   m_seen.clear();
+  // Clearing a hash set costs its bucket count, so only a line that used it pays.
+  if (!m_seen_index.empty()) m_seen_index.clear();
+}
+
+bool LineTagCollector::is_new_on_line(std::string_view text) {
+  if (m_seen.size() < k_linear_seen_limit) {
+    if (std::find(m_seen.begin(), m_seen.end(), text) != m_seen.end()) return false;
+    m_seen.push_back(text);
+    if (m_seen.size() == k_linear_seen_limit) m_seen_index.insert(m_seen.begin(), m_seen.end());
+    return true;
+  }
+  return m_seen_index.insert(text).second;
 }
 
 // [impl->REQ-SCAN-MALFORMED]
@@ -106,15 +119,7 @@ void LineTagCollector::add_segment(std::string_view segment, const StageSet& kno
       }
       continue;
     }
-    bool seen = false;
-    for (const auto& [stage, id] : m_seen) {
-      if (stage == tag->stage && id == tag->id) {
-        seen = true;
-        break;
-      }
-    }
-    if (seen) continue;
-    m_seen.emplace_back(tag->stage, tag->id);
+    if (!is_new_on_line(candidate)) continue;
     result.tags.push_back({std::string(tag->stage), std::string(tag->id), *m_path, m_line});
   }
 }

@@ -3,10 +3,12 @@
 // tag `[stage->REQ-ID]`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,7 +46,16 @@ class LineTagCollector {
   const std::string* m_path = nullptr;
   std::uint64_t m_line = 0;
   bool m_parse_error_recorded = false;
-  std::vector<std::pair<std::string_view, std::string_view>> m_seen;  // (stage, id)
+  // True the first time the valid tag `text` ("stage->id", which stands for its pair) is met
+  // on the line.
+  bool is_new_on_line(std::string_view text);
+
+  // The line's tags so far, searched one by one while they are few; past
+  // k_linear_seen_limit they are hashed too, so that a line with thousands of distinct tags
+  // is still read in linear time.
+  static constexpr std::size_t k_linear_seen_limit = 32;
+  std::vector<std::string_view> m_seen;
+  std::unordered_set<std::string_view> m_seen_index;
 };
 
 }  // namespace quillspan

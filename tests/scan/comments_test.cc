@@ -211,6 +211,36 @@ TEST(TagRulesTest, CandidatesShapesAndValidity) {
   });
 }
 
+// A line of many distinct tags (past the point where the line's tags are hashed), each
+// repeated, records each once in first-seen order; the next lines start afresh. Found by the
+// hostile-repository runs: a line of ten thousand tags took quadratic time.
+TEST(TagRulesTest, ManyDistinctTagsOnOneLineAreEachRecordedOnce) {
+  constexpr int k_count = 20000;
+  std::string line;
+  std::string once;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < k_count; ++i) {
+      const std::string id = "REQ-T-" + std::to_string(i);
+      line += "[impl->" + id + "] [doc->" + id + "] ";
+      if (round == 0) once += " L:impl->" + id + " L:doc->" + id;
+    }
+  }
+  ScanResult result;
+  scan_text(line + "\n" + line + "\n[impl->REQ-T-0] [impl->REQ-T-0]", CommentSyntax::markdown,
+            "dir/file", stages(), result);
+  std::string expected = "tags:";
+  for (const char* number : {"1", "2"}) {
+    std::string numbered = once;
+    for (std::size_t at = numbered.find('L'); at != std::string::npos;
+         at = numbered.find('L', at + 1)) {
+      if (numbered[at + 1] == ':') numbered.replace(at, 1, number);
+    }
+    expected += numbered;
+  }
+  expected += " 3:impl->REQ-T-0; errors:";
+  EXPECT_EQ(describe(result), expected);
+}
+
 TEST(TagRulesTest, TagShapeAndIdPredicates) {
   EXPECT_TRUE(is_tag_shaped("a->"));
   EXPECT_TRUE(is_tag_shaped("\t a-b_9 ->x"));

@@ -1,0 +1,599 @@
+// End-to-end runs of the quillspan binary on hostile repositories, built at test time in a
+// temporary directory: binary and huge files, endless lines and comments, masses of tags, an
+// unreadable directory, link loops and links out of the repository, a FIFO and a socket, file
+// names that are not text, a huge manifest and revisions that look like options.
+//
+// Every run must end by itself within a bounded time (the binary is killed after
+// k_run_timeout_seconds), with the findings, skips and messages the scanner and the commands
+// promise, and must write nothing: the tree is made read-only before the run, and a listing
+// of the whole temporary directory (names, kinds, sizes, modes and modification times) taken
+// before the run must equal the one taken after it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/process.h"
+
+namespace quillspan {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int k_run_timeout_seconds = 90;
+
+// A tag as the scanner reads it, built here so that this file's own comments and strings
+// never hold one.
+std::string tag(const std::string& stage, const std::string& id) {
+  return "[" + stage + "->" + id + "]";
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Calls `visit` on `path` and, when it is a directory (not a link), on everything below it,
+// depth first. Links are never followed; unreadable directories are passed over.
+template <typename Visit>
+void visit_tree(const fs::path& path, const Visit& visit) {
+  visit(path);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  std::error_code error;
+  std::vector<fs::path> children;
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    children.push_back(it->path());
+  }
+  for (const fs::path& child : children) visit_tree(child, visit);
+}
+
+// One line per entry below `root` (the root itself included): relative path, mode bits, kind,
+// size for a regular file, link target for a link, and modification time.
+std::string listing(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  visit_tree(root, [&](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;
+    std::ostringstream line;
+    line << std::oct << (info.st_mode & 07777) << std::dec << " ";
+    if (S_ISREG(info.st_mode)) {
+      line << "file " << info.st_size;
+    } else if (S_ISDIR(info.st_mode)) {
+      line << "dir";
+    } else if (S_ISLNK(info.st_mode)) {
+      std::error_code error;
+      line << "link " << fs::read_symlink(path, error).string();
+    } else {
+      line << "other " << (info.st_mode & S_IFMT);
+    }
+    line << " " << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec;
+    entries[path.lexically_relative(root).string()] = line.str();
+  });
+  std::string text;
+  for (const auto& [path, line] : entries) text += path + " " + line + "\n";
+  return text;
+}
+
+// Sets or clears the write bits of everything below `root` (links untouched). Entries that a
+// test made unreadable keep their mode.
+void set_writable(const fs::path& root, bool writable) {
+  visit_tree(root, [&](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return;
+    if ((info.st_mode & 0444) == 0) return;
+    const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t{0222});
+    ::chmod(path.c_str(), mode & 07777);
+  });
+}
+
+// True when the binary can be started as the user nobody (setpriv exists and the binary and
+// the directories above it are open to other users).
+bool can_run_as_nobody() {
+  const auto probe = run_process({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  QUILLSPAN_BINARY, "--version"});
+  return probe.has_value() && probe->exited_normally && probe->exit_code == 0;
+}
+
+struct RunOutcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+// The findings of a JSON report as "code path:line message" lines (absent parts left out).
+std::vector<std::string> finding_lines(const json& report) {
+  std::vector<std::string> lines;
+  for (const json& finding : report.at("findings")) {
+    std::string line = finding.at("code").get<std::string>();
+    if (finding.contains("requirementId"))
+      line += " " + finding["requirementId"].get<std::string>();
+    if (finding.contains("path")) line += " " + finding["path"].get<std::string>();
+    if (finding.contains("line"))
+      line += ":" + std::to_string(finding["line"].get<std::uint64_t>());
+    line += " " + finding.at("message").get<std::string>();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The file evidence of one requirement at one stage as "path:line".
+std::vector<std::string> evidence(const json& report, const std::string& id,
+                                  const std::string& stage) {
+  std::vector<std::string> found;
+  for (const json& row : report.at("requirements")) {
+    if (row.at("id") != id) continue;
+    for (const json& item : row.at("stages").at(stage).at("evidence")) {
+      if (item.contains("path")) {
+        found.push_back(item["path"].get<std::string>() + ":" +
+                        std::to_string(item["line"].get<std::uint64_t>()));
+      }
+    }
+  }
+  return found;
+}
+
+class HostileRepository : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path base = fs::temp_directory_path() / "quillspan-hostile";
+    fs::create_directories(base);
+    ::chmod(base.c_str(), 0755);
+    std::string pattern = (base / "case-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr);
+    m_top = made;
+    ::chmod(m_top.c_str(), 0755);
+    m_repo = m_top / "repo";
+    fs::create_directories(m_repo);
+  }
+
+  void TearDown() override {
+    // Give every directory back its permissions, so that the whole tree can be removed.
+    const auto restore = [](const fs::path& path) {
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ::chmod(path.c_str(), 0755);
+    };
+    restore(m_top);
+    visit_tree(m_top, restore);
+    std::error_code error;
+    fs::remove_all(m_top, error);
+  }
+
+  const fs::path& repo() const { return m_repo; }
+  const fs::path& top() const { return m_top; }
+
+  void write(const std::string& relative, const std::string& content) {
+    write_file(m_repo / relative, content);
+  }
+
+  // A manifest in walk mode declaring `ids`, each requiring only impl.
+  void walk_manifest(const std::vector<std::string>& ids) {
+    std::string text = "[scan]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n";
+    for (const std::string& id : ids) text += "\n[[requirements]]\nid = \"" + id + "\"\n";
+    write("quillspan.toml", text);
+  }
+
+  // Runs quillspan with `args` in the repository, made read-only for the run, and checks
+  // that the run ended by itself and changed nothing under the temporary directory. With
+  // `as_nobody` (only when running as root) the binary runs as the unprivileged user nobody,
+  // for whom permissions are enforced.
+  RunOutcome run(const std::vector<std::string>& args, bool as_nobody = false) {
+    set_writable(m_top, false);
+    const std::string before = listing(m_top);
+
+    std::vector<std::string> argv = {"env",
+                                     "-C",
+                                     m_repo.string(),
+                                     "timeout",
+                                     "-s",
+                                     "KILL",
+                                     std::to_string(k_run_timeout_seconds)};
+    if (as_nobody) {
+      for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
+        argv.emplace_back(word);
+      }
+    }
+    argv.emplace_back(QUILLSPAN_BINARY);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const EnvOverrides env = {
+        {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"NO_COLOR", "1"}};
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run_process(argv, env);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    RunOutcome outcome;
+    outcome.seconds = elapsed.count();
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    if (!result) return outcome;
+    EXPECT_TRUE(result->exited_normally) << "quillspan was killed:\n" << result->stderr_bytes;
+    // timeout(1) exits 137 when it had to kill the program.
+    EXPECT_NE(result->exit_code, 137) << "quillspan did not end within the time limit";
+    outcome.status = result->exit_code;
+    outcome.out = result->stdout_bytes;
+    outcome.err = result->stderr_bytes;
+    EXPECT_EQ(listing(m_top), before) << "the run changed the tree";
+    set_writable(m_top, true);
+    return outcome;
+  }
+
+  // Runs `list --json` and parses its report; the command ends with status 0 when it completes.
+  json list_json(bool as_nobody = false) {
+    const RunOutcome listed = run({"list", "--json"}, as_nobody);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    try {
+      return json::parse(listed.out);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not JSON: " << error.what();
+      return json{{"findings", json::array()}, {"requirements", json::array()}};
+    }
+  }
+
+  // Makes the repository a git repository with everything in it committed.
+  void commit_all() {
+    const EnvOverrides env = {
+        {"GIT_AUTHOR_NAME", "t"},           {"GIT_AUTHOR_EMAIL", "t@t.test"},
+        {"GIT_COMMITTER_NAME", "t"},        {"GIT_COMMITTER_EMAIL", "t@t.test"},
+        {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"git", "-C", m_repo.string(), "init", "-q"},
+          std::vector<std::string>{"git", "-C", m_repo.string(), "add", "-A"},
+          std::vector<std::string>{"git", "-C", m_repo.string(), "commit", "-qm", "init"}}) {
+      const auto result = run_process(command, env);
+      ASSERT_TRUE(result.has_value());
+      ASSERT_EQ(result->exit_code, 0) << result->stderr_bytes;
+    }
+  }
+
+ private:
+  fs::path m_top;
+  fs::path m_repo;
+};
+
+// A file with a source extension that holds binary data is either not UTF-8 (a scan_error
+// with the reader's message, no tags taken from it) or, when its bytes happen to be valid
+// UTF-8 such as NULs, scanned like any text: its tag counts.
+TEST_F(HostileRepository, BinaryFileWithSourceExtension) {
+  walk_manifest({"REQ-A"});
+  std::string elf(
+      "\x7f"
+      "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x80\x81",
+      14);
+  write("src/blob.rs", elf + "\n// " + tag("impl", "REQ-A") + "\n" + std::string(4096, '\xff'));
+  write("src/zeros.c", std::string(64, '\0') + "\n// " + tag("impl", "REQ-A") + "\n" +
+                           std::string(64, '\0') + "int x;\n");
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report),
+            std::vector<std::string>{"scan_error src/blob.rs stream did not contain valid UTF-8"});
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/zeros.c:2"});
+}
+
+// A 100 MB source file (a block comment of a million lines, then a tagged function) is read
+// and scanned whole: its tag is found on its last lines.
+TEST_F(HostileRepository, HundredMegabyteSourceFile) {
+  walk_manifest({"REQ-A"});
+  constexpr std::size_t k_lines = 1024 * 1024;
+  std::string text;
+  text.reserve(k_lines * 100 + 64);
+  text += "/*\n";
+  const std::string filler = std::string(99, 'x') + "\n";
+  for (std::size_t i = 0; i < k_lines; ++i) text += filler;
+  text += "*/\n// " + tag("impl", "REQ-A") + "\nfn a() {}\n";
+  ASSERT_GE(text.size(), std::size_t{100} * 1024 * 1024);
+  write("src/huge.rs", text);
+  text.clear();
+  text.shrink_to_fit();
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report), std::vector<std::string>{});
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"),
+            std::vector<std::string>{"src/huge.rs:" + std::to_string(k_lines + 3)});
+}
+
+// Lines of 10 MB: a tag after ten million "[" (the innermost "[" before a "]" wins), a
+// malformed tag-shaped token that opens with 2.5 million "[x->", and a source line of 10 MB
+// below a tagged comment. Each line is examined once, so the run stays fast.
+TEST_F(HostileRepository, LinesOfTenMegabytes) {
+  walk_manifest({"REQ-A", "REQ-B"});
+  constexpr std::size_t k_size = 10 * 1024 * 1024;
+  std::string markdown =
+      "Long lines follow.\n" + std::string(k_size, '[') + tag("doc", "REQ-A") + "\n";
+  for (std::size_t i = 0; i < k_size / 4; ++i) markdown += "[x->";
+  markdown += "]\n";
+  write("docs/long.md", markdown);
+  write("src/long.rs", "// " + tag("impl", "REQ-B") + "\nfn main() { let s = \"" +
+                           std::string(k_size, 'y') + "\"; }\n");
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report),
+            (std::vector<std::string>{
+                "missing_stage REQ-A Requirement is missing implementation evidence",
+                "parse_error docs/long.md:3 Tag-shaped token does not match [stage->REQ-ID]"}));
+  EXPECT_EQ(evidence(report, "REQ-A", "doc"), std::vector<std::string>{"docs/long.md:2"});
+  EXPECT_EQ(evidence(report, "REQ-B", "impl"), std::vector<std::string>{"src/long.rs:1"});
+}
+
+// A block comment (C-like) and a triple-quoted text (Python) that never close run to the end
+// of their files: every tag below the opening counts, and nothing hangs.
+TEST_F(HostileRepository, CommentBlockThatNeverCloses) {
+  walk_manifest({"REQ-A", "REQ-B"});
+  write("src/open.c", "int a;\n/* " + tag("impl", "REQ-A") + "\n * " + tag("unit", "REQ-A") +
+                          "\nint b; // " + tag("doc", "REQ-A") + "\n");
+  write("src/open.py",
+        "x = 1\n\"\"\" " + tag("impl", "REQ-B") + "\nstill " + tag("unit", "REQ-B") + "\n'''\n");
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report), std::vector<std::string>{});
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/open.c:2"});
+  EXPECT_EQ(evidence(report, "REQ-A", "unit"), std::vector<std::string>{"src/open.c:3"});
+  EXPECT_EQ(evidence(report, "REQ-A", "doc"), std::vector<std::string>{"src/open.c:4"});
+  EXPECT_EQ(evidence(report, "REQ-B", "impl"), std::vector<std::string>{"src/open.py:2"});
+  EXPECT_EQ(evidence(report, "REQ-B", "unit"), std::vector<std::string>{"src/open.py:3"});
+}
+
+// Ten thousand tags on one line: ten thousand undeclared ids give as many findings; the same
+// declared tag ten thousand times gives one evidence; ten thousand malformed tags one
+// parse_error.
+TEST_F(HostileRepository, TenThousandTagsOnOneLine) {
+  walk_manifest({"REQ-A"});
+  constexpr int k_tags = 10000;
+  std::string undeclared = "//";
+  std::string repeated = "//";
+  std::string malformed = "//";
+  for (int i = 0; i < k_tags; ++i) {
+    undeclared += " " + tag("impl", "REQ-N-" + std::to_string(i));
+    repeated += " " + tag("impl", "REQ-A");
+    malformed += " " + tag("impl", "req-" + std::to_string(i));
+  }
+  write("src/many.rs", undeclared + "\n" + repeated + "\n" + malformed + "\nfn f() {}\n");
+
+  const json report = list_json();
+  const std::vector<std::string> findings = finding_lines(report);
+  ASSERT_EQ(findings.size(), std::size_t{k_tags + 1});
+  EXPECT_EQ(findings[0],
+            "parse_error src/many.rs:3 Tag-shaped token does not match [stage->REQ-ID]");
+  std::set<std::string> expected_undeclared;
+  for (int i = 0; i < k_tags; ++i) {
+    expected_undeclared.insert("undeclared_id REQ-N-" + std::to_string(i) +
+                               " src/many.rs:1 Tag references an ID not declared in the manifest");
+  }
+  EXPECT_EQ(std::set<std::string>(findings.begin() + 1, findings.end()), expected_undeclared);
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/many.rs:2"});
+}
+
+// A directory and a file that cannot be read: one scan_error each, and the rest of the tree
+// is still scanned. Permissions do not stop root, so a root run executes the binary as the
+// user nobody.
+TEST_F(HostileRepository, UnreadableDirectoryAndFile) {
+  const bool as_root = ::geteuid() == 0;
+  if (as_root && !can_run_as_nobody()) {
+    GTEST_SKIP() << "running as root, and the binary cannot be run as nobody: permissions "
+                    "would not block the reads";
+  }
+  walk_manifest({"REQ-A"});
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("src/secret/hidden.rs", "// " + tag("impl", "REQ-A") + "\nfn g() {}\n");
+  write("src/locked.rs", "// " + tag("impl", "REQ-A") + "\nfn h() {}\n");
+  ASSERT_EQ(::chmod((repo() / "src/secret").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((repo() / "src/locked.rs").c_str(), 0), 0);
+
+  const json report = list_json(as_root);
+  const std::vector<std::string> findings = finding_lines(report);
+  ASSERT_EQ(findings.size(), std::size_t{2}) << report.dump(2);
+  EXPECT_EQ(findings[0], "scan_error src/locked.rs Permission denied (os error 13)");
+  // The walk of the root "." names the directory under the root as written.
+  EXPECT_EQ(findings[1], "scan_error src/secret IO error for operation on " +
+                             (fs::canonical(repo()) / "./src/secret").string() +
+                             ": Permission denied (os error 13)");
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+}
+
+// Links are never followed below a root: a link to itself, two links to each other, a link to
+// the parent directory and links to a directory and a file outside the repository are all
+// passed over without a finding, in walk mode and in listing mode. A root that is a link
+// leaving the repository is refused by the manifest.
+TEST_F(HostileRepository, SymbolicLinkLoopAndLinksOutOfTheRepository) {
+  write_file(top() / "outside/secret.rs", "// " + tag("impl", "REQ-OUT") + "\nfn s() {}\n");
+  walk_manifest({"REQ-A", "REQ-OUT"});
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  fs::create_symlink("loop.rs", repo() / "src/loop.rs");
+  fs::create_symlink("b", repo() / "src/a");
+  fs::create_symlink("a", repo() / "src/b");
+  fs::create_symlink("..", repo() / "src/up");
+  fs::create_symlink(top() / "outside", repo() / "src/out");
+  fs::create_symlink("../../outside/secret.rs", repo() / "src/secret.rs");
+
+  {
+    SCOPED_TRACE("walk mode");
+    const json report = list_json();
+    EXPECT_EQ(finding_lines(report),
+              std::vector<std::string>{"missing_stage REQ-OUT Requirement is missing "
+                                       "implementation evidence"});
+    EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+  }
+  {
+    SCOPED_TRACE("listing mode");
+    write("quillspan.toml",
+          "[policy]\nrequired_stages = [\"impl\"]\n\n[[requirements]]\n"
+          "id = \"REQ-A\"\n\n[[requirements]]\nid = \"REQ-OUT\"\n");
+    commit_all();
+    const json report = list_json();
+    EXPECT_EQ(finding_lines(report),
+              std::vector<std::string>{"missing_stage REQ-OUT Requirement is missing "
+                                       "implementation evidence"});
+    EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+  }
+  {
+    SCOPED_TRACE("a root that leaves the repository through a link");
+    write("quillspan.toml", "[scan]\nroots = [\"src/out\"]\ngit = \"off\"\n");
+    const RunOutcome refused = run({"list"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "manifest_error: scan root 'src/out' escapes the repository root\n");
+  }
+}
+
+// A FIFO and a socket with source extensions are not regular files: the walk passes over
+// them. The FIFO holds a tagged line and is kept open for writing by the test, so that a
+// scanner that opened it would either block (no end of file ever comes) or take the line
+// out of the pipe; neither may happen.
+TEST_F(HostileRepository, FifoAndSocketInTheTree) {
+  walk_manifest({"REQ-A", "REQ-FIFO"});
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  const fs::path fifo = repo() / "src/pipe.rs";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int fifo_fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo_fd, 0);
+  const std::string pending = "// " + tag("impl", "REQ-FIFO") + "\n";
+  ASSERT_EQ(::write(fifo_fd, pending.data(), pending.size()), static_cast<ssize_t>(pending.size()));
+
+  const fs::path socket_path = repo() / "src/sock.rs";
+  const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket_fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = socket_path.string();
+  ASSERT_LT(socket_name.size(), sizeof(address.sun_path));
+  std::copy(socket_name.begin(), socket_name.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(socket_fd);
+
+  for (const bool git : {false, true}) {
+    SCOPED_TRACE(git ? "listing mode" : "walk mode");
+    if (git) {
+      write("quillspan.toml",
+            "[policy]\nrequired_stages = [\"impl\"]\n\n[[requirements]]\n"
+            "id = \"REQ-A\"\n\n[[requirements]]\nid = \"REQ-FIFO\"\n");
+      commit_all();
+    }
+    const json report = list_json();
+    EXPECT_EQ(finding_lines(report),
+              std::vector<std::string>{"missing_stage REQ-FIFO Requirement is missing "
+                                       "implementation evidence"});
+    EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+  }
+
+  std::string drained(pending.size() + 1, '\0');
+  EXPECT_EQ(::read(fifo_fd, drained.data(), drained.size()), static_cast<ssize_t>(pending.size()))
+      << "something read from the FIFO";
+  ::close(fifo_fd);
+}
+
+// File names with a line feed and with a byte that is not UTF-8. The walk names the second by
+// its text with U+FFFD in place of the bad byte; git's listing gives the same text, under
+// which no file exists, so listing mode skips it silently. The line feed survives into the
+// JSON report, escaped.
+TEST_F(HostileRepository, FileNamesWithNewlinesAndInvalidUtf8) {
+  walk_manifest({"REQ-A", "REQ-B"});
+  write("src/new\nline.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("src/bad\xff.rs", "// " + tag("impl", "REQ-B") + "\nfn g() {}\n");
+
+  {
+    SCOPED_TRACE("walk mode");
+    const json report = list_json();
+    EXPECT_EQ(finding_lines(report), std::vector<std::string>{});
+    EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/new\nline.rs:1"});
+    EXPECT_EQ(evidence(report, "REQ-B", "impl"),
+              std::vector<std::string>{"src/bad\xef\xbf\xbd.rs:1"});
+    const RunOutcome text = run({"check"});
+    EXPECT_EQ(text.status, 0) << text.err;
+  }
+  {
+    SCOPED_TRACE("listing mode");
+    write("quillspan.toml",
+          "[policy]\nrequired_stages = [\"impl\"]\n\n[[requirements]]\n"
+          "id = \"REQ-A\"\n\n[[requirements]]\nid = \"REQ-B\"\n");
+    commit_all();
+    const json report = list_json();
+    EXPECT_EQ(finding_lines(report),
+              std::vector<std::string>{
+                  "missing_stage REQ-B Requirement is missing implementation evidence"});
+    EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/new\nline.rs:1"});
+  }
+}
+
+// A manifest of 100,000 requirements, one of them with evidence, and a group of all of them:
+// it loads, validates (every group member is looked up) and traces the last requirement.
+TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
+  constexpr int k_count = 100000;
+  std::string manifest = "[scan]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n";
+  std::string members;
+  for (int i = 0; i < k_count; ++i) {
+    const std::string id = "REQ-M-" + std::to_string(i);
+    manifest += "\n[[requirements]]\nid = \"" + id + "\"\ntitle = \"Requirement number " +
+                std::to_string(i) + " shall hold\"\n";
+    members += (i == 0 ? "\"" : ", \"") + id + "\"";
+  }
+  manifest += "\n[[groups]]\nname = \"all\"\nrequirements = [" + members + "]\n";
+  write("quillspan.toml", manifest);
+  write("src/ok.rs", "// " + tag("impl", "REQ-M-99999") + "\nfn f() {}\n");
+
+  const RunOutcome traced = run({"trace", "REQ-M-99999"});
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  EXPECT_EQ(traced.err, "");
+  EXPECT_EQ(traced.out,
+            "REQ-M-99999 \u2014 Requirement number 99999 shall hold\n"
+            "  required stages: [impl]\n"
+            "  [--] doc (not required)\n"
+            "  [OK] impl\n"
+            "        src/ok.rs:1\n"
+            "  [--] unit (not required)\n"
+            "  [--] int (not required)\n");
+}
+
+// A revision that looks like an option reaches git after --end-of-options, so git refuses it
+// as a revision: the command fails with git's message, and no option such as --output takes
+// effect (no file appears anywhere under the temporary directory).
+TEST_F(HostileRepository, RevisionThatLooksLikeAnOption) {
+  write("quillspan.toml", "[[requirements]]\nid = \"REQ-A\"\ntitle = \"The tool shall run\"\n");
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  commit_all();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error_prefix;
+  };
+  const std::vector<Case> cases = {
+      {{"review", "--changed-since", "--output=written.txt"}, "git diff failed: "},
+      {{"review", "--changed-since=--output=../written.txt"}, "git diff failed: "},
+      {{"review", "--changed-since", "--no-index"}, "git diff failed: "},
+      {{"lint", "--changed-since", "--output=written.txt"}, "git show "},
+      {{"lint", "--changed-since=--output=../written.txt"}, "git show "},
+      {{"lint", "--changed-since", "--exec-path=."}, "git show "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    const RunOutcome refused = run(c.args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.substr(0, c.error_prefix.size()), c.error_prefix) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(repo() / "written.txt"));
+  EXPECT_FALSE(fs::exists(top() / "written.txt"));
+}
+
+}  // namespace
+}  // namespace quillspan
