@@ -6,7 +6,7 @@
 # SECONDS defaults to 600; the targets default to all of them. At most three targets run at
 # once, niced, each with -rss_limit_mb=2048 and -timeout=10. Each target keeps its corpus in
 # build-fuzz/fuzz-work/<target>/corpus across runs and is seeded afresh on every run from the
-# test fixtures, the project's own sources and fuzz/seeds/ (the TOML conformance corpus is
+# repository's tracked test fixtures and sources and fuzz/seeds/ (the TOML conformance corpus is
 # read from ../shared/toml-test beside the repository and copied only into the build tree).
 # A crash, timeout or out-of-memory input lands in build-fuzz/fuzz-work/<target>/artifacts/.
 # The summary (target, seconds, executions, crashes) is printed and written to
@@ -49,42 +49,39 @@ copy_seeds() {
   done
 }
 
+# tracked PATTERN...: the repository's tracked files matching the git pathspecs, as paths.
+tracked() {
+  git -C "$root" ls-files -z -- "$@" | tr '\0' '\n' | sed "s|^|$root/|"
+}
+
 # seed_files TARGET: prints the seed files of a target, one per line.
 seed_files() {
   local target=$1
   case $target in
     fuzz_toml | fuzz_manifest | fuzz_requirements_view)
       if [[ -d $toml_corpus ]]; then find "$toml_corpus" -name '*.toml'; fi
-      find "$root/tests/e2e" "$root/fuzz/seeds/toml" -name '*.toml'
-      echo "$root/quillspan.toml" ;;
+      tracked '*.toml' ;;
     fuzz_changed_lines)
-      find "$root/fuzz/seeds/changed_lines" -type f ;;
+      tracked 'fuzz/seeds/changed_lines/*' ;;
     fuzz_cmake_parser | fuzz_index_cmake)
-      find "$root" -path "$root/build*" -prune -o -path "$root/node_modules" -prune -o \
-        \( -name CMakeLists.txt -o -name '*.cmake' \) -print
-      find "$root/fuzz/seeds/cmake_parser" -type f ;;
+      tracked '*CMakeLists.txt' '*.cmake' 'fuzz/seeds/cmake_parser/*' ;;
     fuzz_scan_c_like)
-      find "$root/src/scan" "$root/src/util" "$root/tests/e2e/fixtures" -name '*.cc' -o -name '*.h' -o -name '*.rs'
-      find "$root/fuzz/seeds/scan_c_like" -type f ;;
+      tracked 'src/scan/*.cc' 'src/scan/*.h' 'src/util/*.cc' '*.rs' 'fuzz/seeds/scan_c_like/*' ;;
     fuzz_scan_python)
-      find "$root/tests/e2e" -name '*.py'
-      find "$root/fuzz/seeds/scan_python" -type f ;;
+      tracked '*.py' 'fuzz/seeds/scan_python/*' ;;
     fuzz_scan_markdown)
-      find "$root/docs" "$root/tests/e2e" -name '*.md'
-      echo "$root/README.md"
-      find "$root/fuzz/seeds/scan_markdown" -type f ;;
+      tracked '*.md' 'fuzz/seeds/scan_markdown/*' ;;
     fuzz_scan_hash)
-      find "$root/scripts" "$root/.ci" -type f
-      find "$root/fuzz/seeds/scan_hash" "$root/fuzz/seeds/cmake_parser" -type f ;;
+      tracked 'scripts/*' '.ci/*' 'fuzz/seeds/scan_hash/*' 'fuzz/seeds/cmake_parser/*' ;;
     fuzz_scan_tla)
-      find "$root/fuzz/seeds/scan_tla" -type f ;;
+      tracked 'fuzz/seeds/scan_tla/*' ;;
     fuzz_index_*)
-      find "$root/fuzz/seeds/${target#fuzz_}" -type f 2>/dev/null || true
+      tracked "fuzz/seeds/${target#fuzz_}/*"
       case $target in
-        fuzz_index_rust) find "$root/tests/e2e" -name '*.rs' ;;
-        fuzz_index_python) find "$root/tests/e2e" -name '*.py' ;;
-        fuzz_index_cpp) find "$root/src/scan" "$root/src/util" -name '*.cc' -o -name '*.h' ;;
-        fuzz_index_bash) find "$root/scripts" -name '*.sh'; echo "$root/.ci/run" ;;
+        fuzz_index_rust) tracked '*.rs' ;;
+        fuzz_index_python) tracked '*.py' ;;
+        fuzz_index_cpp) tracked 'src/scan/*.cc' 'src/scan/*.h' 'src/util/*.cc' ;;
+        fuzz_index_bash) tracked '*.sh' '.ci/run' ;;
       esac ;;
   esac
 }

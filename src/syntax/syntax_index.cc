@@ -72,6 +72,26 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
   return text.data() + byte_index;
 }
 
+// The work a parse may do, counted in the parser's progress reports (one per hundred parse
+// operations). Ordinary code needs a few dozen reports per KiB; some malformed texts drive the
+// parser's error recovery into tens of thousands per KiB, seconds for a few KiB and far more
+// for larger ones. A parse past its budget is cancelled: it yields no tree, and the file is
+// not indexed. The count is of operations, not time, so the outcome does not depend on the
+// machine.
+struct ParseBudget {
+  std::uint64_t reports_left;
+};
+
+constexpr std::uint64_t k_base_parse_reports = 2000;
+constexpr std::uint64_t k_bytes_per_parse_report = 16;
+
+bool spend_parse_budget(TSParseState* state) {
+  auto* budget = static_cast<ParseBudget*>(state->payload);
+  if (budget->reports_left == 0) return true;  // cancel
+  --budget->reports_left;
+  return false;
+}
+
 // Inserts the blank lines into the index and returns the number of lines: the pieces of
 // the text split at "\n" (one "\r" before it dropped), without an empty piece after a final
 // "\n".
@@ -140,7 +160,9 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
 
   std::string_view payload = text;
   const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
-  const TreeHandle tree(ts_parser_parse(parser.get(), nullptr, input));
+  ParseBudget budget{k_base_parse_reports + text.size() / k_bytes_per_parse_report};
+  const TSParseOptions options{&budget, spend_parse_budget};
+  const TreeHandle tree(ts_parser_parse_with_options(parser.get(), nullptr, input, options));
   if (!tree) return std::nullopt;
 
   SyntaxIndex index;

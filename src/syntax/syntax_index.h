@@ -56,7 +56,9 @@ struct SyntaxIndex {
 std::optional<Language> language_for_path(std::string_view path);
 
 // Parses `text` with `language` and indexes it; none when the grammar cannot be set or no
-// tree results. A tree with syntax errors still gives an index with has_error set.
+// tree results (also when the parse outgrows a work budget proportional to the text, which
+// only pathological texts reach). A tree with syntax errors still gives an index with
+// has_error set.
 std::optional<SyntaxIndex> index_source(std::string_view text, Language language);
 
 // language_for_path then index_source; none also when the index has errors.

@@ -4,6 +4,11 @@
 // misplaced_tag findings; code files that cannot be indexed cleanly are only counted.
 #include "trace/placement.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -253,19 +258,35 @@ Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerd
 }
 
 std::optional<std::string> read_utf8_file(const std::string& dir, std::string_view path) {
-  const std::filesystem::path full = std::filesystem::path(dir) / std::filesystem::path(path);
-  std::FILE* file = std::fopen(full.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+  // Only a regular file reached without a symbolic link is read, as the scanner reads
+  // nothing else: the walk names a file whose name is not UTF-8 by its text with U+FFFD, and
+  // another entry may carry exactly that text, such as a link to a file outside the
+  // repository or to a device that never ends.
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::canonical(dir, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path full = (root / std::filesystem::path(path)).lexically_normal();
+  if (std::filesystem::canonical(full, error) != full || error) return std::nullopt;
+  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[65536];
+  bool failed = false;
   while (true) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    text.append(buffer, got);
-    if (got < sizeof buffer) break;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed = got < 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  // A directory opens but fails on read; any read error makes the file unreadable.
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
+  ::close(fd);
   if (failed || !utf8::is_valid(text)) return std::nullopt;
   return text;
 }

@@ -1,5 +1,6 @@
-// Reads a file whole into one string: open, then read until end of file, retrying reads that
-// a signal interrupted. The descriptor is closed on every path.
+// Reads a file whole into one string: open (a symbolic link as the last component is not
+// followed), then read until end of file, retrying reads that a signal interrupted. The
+// descriptor is closed on every path.
 #include "util/file.h"
 
 #include <fcntl.h>
@@ -13,7 +14,10 @@
 namespace quillspan {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The path often comes from untrusted input; a link there would let that input point the
+  // read at any file of the machine (even /proc/self/environ, whose text an error report
+  // might then show) or at a device that never ends.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return unexpected(os_error_text(errno));
   std::string content;
   std::array<char, 65536> buffer{};

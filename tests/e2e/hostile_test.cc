@@ -40,6 +40,9 @@ using nlohmann::json;
 
 constexpr int k_run_timeout_seconds = 90;
 
+// An environment variable's value that no run may print.
+constexpr const char* k_secret = "env-secret-4f1d9";
+
 // A tag as the scanner reads it, built here so that this file's own comments and strings
 // never hold one.
 std::string tag(const std::string& stage, const std::string& id) {
@@ -562,6 +565,54 @@ TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
             "        src/ok.rs:1\n"
             "  [--] unit (not required)\n"
             "  [--] int (not required)\n");
+}
+
+// A manifest that is a link is not followed, wherever it points: through a link to
+// /proc/self/environ the parse error report would print the environment of the run (the
+// secrets of a CI job), and a link to /dev/zero would be read forever.
+TEST_F(HostileRepository, ManifestThatIsALink) {
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  for (const char* target : {"/proc/self/environ", "/dev/zero", "real.toml"}) {
+    SCOPED_TRACE(target);
+    write("real.toml", "[[requirements]]\nid = \"REQ-A\"\n");
+    fs::remove(repo() / "quillspan.toml");
+    fs::create_symlink(target, repo() / "quillspan.toml");
+    for (const char* command : {"list", "lint"}) {
+      const RunOutcome refused = run({command});
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err,
+                "manifest_error: cannot read quillspan.toml (Too many levels of symbolic links "
+                "(os error 40))\n");
+      EXPECT_EQ(refused.err.find(k_secret), std::string::npos);
+    }
+  }
+}
+
+// A walked file whose name is not UTF-8 is named by its text with U+FFFD, and another entry
+// may carry exactly that name: a link to a file outside the repository, to a device that
+// never ends, or a FIFO. Placement reads files again by their names, and must read none of
+// these: nothing of the outside file appears in the report, and the run ends.
+TEST_F(HostileRepository, TaggedFileShadowedUnderItsReplacementName) {
+  walk_manifest({"REQ-A"});
+  write_file(top() / "outside/secret.rs", "// x\nconst OUTSIDE_SECRET_NAME: u32 = 1;\n");
+  write("src/a\xff.rs", "// " + tag("unit", "REQ-A") + "\nfn a() {}\n");
+  const fs::path shadow = repo() / "src/a\xef\xbf\xbd.rs";
+  for (const std::string kind : {"outside", "zero", "fifo"}) {
+    SCOPED_TRACE(kind);
+    std::error_code ignored;
+    fs::remove(shadow, ignored);
+    if (kind == "outside") fs::create_symlink(top() / "outside/secret.rs", shadow);
+    if (kind == "zero") fs::create_symlink("/dev/zero", shadow);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(shadow.c_str(), 0644), 0);
+    }
+    const RunOutcome checked = run({"check"});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_EQ(checked.out.find("OUTSIDE_SECRET_NAME"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("missing_stage REQ-A stage=impl"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("misplaced_tag"), std::string::npos) << checked.out;
+  }
 }
 
 // A revision that looks like an option reaches git after --end-of-options, so git refuses it

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "manifest/manifest.h"
+#include "util/process.h"
 
 namespace quillspan {
 namespace {
@@ -318,6 +320,14 @@ TEST_F(LoadManifest, ReadFailures) {
   fs::create_directory(manifest_path());
   EXPECT_EQ(load_manifest(dir()).error(),
             "manifest_error: cannot read quillspan.toml (Is a directory (os error 21))");
+  // A manifest that is a link is not followed, not even to a good manifest: a repository could
+  // point it at any file of the machine, such as /proc/self/environ, and the parse report
+  // would print that file's text.
+  fs::remove(manifest_path());
+  std::ofstream(fs::path(dir()) / "real.toml") << "[scan]\n";
+  fs::create_symlink("real.toml", manifest_path());
+  EXPECT_EQ(load_manifest(dir()).error(),
+            "manifest_error: cannot read quillspan.toml (" + os_error_text(ELOOP) + ")");
 }
 
 TEST_F(LoadManifest, UnreadableFile) {

@@ -161,6 +161,23 @@ TEST(SyntaxIndexErrors, BrokenFilesAreFlaggedAndRefusedForPlacement) {
   }
 }
 
+// Some malformed texts drive the parser's error recovery into work far beyond their size
+// (found by fuzzing: a few KiB of "/&" pairs took seconds, and the time grows much faster than
+// the text). Such a parse is cancelled, so the file gives no index; ordinary code of the same
+// size is indexed as usual.
+TEST(SyntaxIndexErrors, ParseWorkIsBoundedByTheTextSize) {
+  std::string pathological;
+  for (int i = 0; i < 600; ++i) pathological += "/&";
+  for (int i = 0; i < 600; ++i) pathological += "*]";
+  EXPECT_FALSE(index_source(pathological, Language::rust).has_value());
+
+  std::string ordinary;
+  while (ordinary.size() < pathological.size()) ordinary += "fn f(a: u32) -> u32 { a + 1 }\n";
+  const std::optional<SyntaxIndex> index = index_source(ordinary, Language::rust);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_FALSE(index->has_error);
+}
+
 TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
   EXPECT_FALSE(index_for_placement("README.md", "# Title\n").has_value());
   EXPECT_FALSE(index_for_placement("spec/model.tla", "---- MODULE m ----\n").has_value());

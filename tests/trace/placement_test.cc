@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -536,6 +537,38 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   const PlacementResult off = judge_placement(m_dir, manifest, scan);
   EXPECT_TRUE(off.findings.empty());
   EXPECT_EQ(off.unjudged_files, 0u);
+}
+
+// Placement reads only what the scanner reads: a regular file reached without a link. A
+// walked file whose name is not UTF-8 is named with U+FFFD, and a link may carry exactly that
+// name; through it, placement once judged (and named in its messages) the items of a file
+// outside the repository. Links, links among the directories above and FIFOs are neither
+// judged nor counted, and a FIFO does not block the read.
+TEST_F(PlacementRepo, LinksAndSpecialFilesAreNeitherJudgedNorCounted) {
+  const std::filesystem::path outside = std::filesystem::path(m_dir + "-outside");
+  std::filesystem::create_directories(outside / "dir");
+  std::ofstream(outside / "secret.rs") << "// [unit->REQ-A]\nconst SECRET: u32 = 1;\n";
+  std::ofstream(outside / "dir/secret.rs") << "// [unit->REQ-A]\nconst SECRET: u32 = 1;\n";
+  write("src/real.rs", "// [unit->REQ-A]\nconst VISIBLE: u32 = 1;\n");
+  std::filesystem::create_directories(std::filesystem::path(m_dir) / "src");
+  std::filesystem::create_symlink(outside / "secret.rs",
+                                  std::filesystem::path(m_dir) / "src/link.rs");
+  std::filesystem::create_symlink(outside / "dir", std::filesystem::path(m_dir) / "linked");
+  ASSERT_EQ(::mkfifo((std::filesystem::path(m_dir) / "src/pipe.rs").c_str(), 0644), 0);
+
+  ScanResult scan;
+  scan.tags = {{"unit", "REQ-A", "src/link.rs", 1},
+               {"unit", "REQ-A", "linked/secret.rs", 1},
+               {"unit", "REQ-A", "src/pipe.rs", 1},
+               {"unit", "REQ-A", "src/real.rs", 1}};
+  const PlacementResult result = judge_placement(m_dir, placement_manifest(), scan);
+  std::error_code ignored;
+  std::filesystem::remove_all(outside, ignored);
+  expect_findings(result.findings,
+                  {{"REQ-A", "unit", "src/real.rs", 1, Priority::must,
+                    "unit tag attaches to `VISIBLE` at line 2, which is a value declaration; unit "
+                    "evidence must be a function, type, module, or block that can hold a test"}});
+  EXPECT_EQ(result.unjudged_files, 0u);
 }
 
 TEST_F(PlacementRepo, ProseAnywhereSatisfiesDocTagsAndUndeclaredTagsAreIgnored) {
