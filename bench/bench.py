@@ -206,9 +206,16 @@ def main():
     floor_b = Measurement("4 floor B: rg -j1 tag shape", ["rg", "-j1", "-c", TAG_REGEX, "."], base)
     floor_c = Measurement("5 floor C: parse tag-carrying files", [parse_floor], base, stdin=tagged)
     measurements = [full, scan_only, floor_a, floor_b, floor_c]
+    full_again = None
     if half:
         measurements.append(Measurement("1 at half size", check, half, ok_status=statuses))
         measurements.append(Measurement("1 at double size", check, double, ok_status=statuses))
+        # Run 1 again right after the double size: the double size is compared with the mean
+        # of the runs before and after it, which cancels a steady change of the machine's
+        # speed within the round.
+        full_again = Measurement("1 again, after double size", check, base,
+                                 before=lambda: set_placement(base, True), ok_status=statuses)
+        measurements.append(full_again)
 
     try:
         for m in measurements:
@@ -244,8 +251,9 @@ def main():
         row("run 2 / floor B", lambda v: v(scan_only) / v(floor_b), 1.5)
         row("(run 1 - run 2) / floor C", lambda v: (v(full) - v(scan_only)) / v(floor_c), 1.15)
         if half:
-            row("run 1 at double size / run 1", lambda v: v(measurements[-1]) / v(full), 2.1)
-            row("run 1 / run 1 at half size", lambda v: v(full) / v(measurements[-2]))
+            row("run 1 at double size / run 1 (mean of before and after)",
+                lambda v: 2 * v(measurements[-2]) / (v(full) + v(full_again)), 2.1)
+            row("run 1 / run 1 at half size", lambda v: v(full) / v(measurements[-3]))
         row("run 2 / floor A", lambda v: v(scan_only) / v(floor_a))
 
     rss_budget_kib = (64 * 1024 * 1024 + 2 * largest + 200 * tag_count) / 1024
