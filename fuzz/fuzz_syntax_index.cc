@@ -1,13 +1,15 @@
 // Fuzz target: the syntax index of one language, chosen at build time by
-// QUILLSPAN_FUZZ_LANGUAGE, on arbitrary bytes (tree-sitter, or our own parser for CMake).
+// QUILLSPAN_FUZZ_LANGUAGE, on arbitrary input (tree-sitter, or our own parser for CMake),
+// decoded as UTF-8 where it is not.
 //
 // An input that starts with the byte 0xFF is a nesting recipe instead, so that the fuzzer
 // reaches depths its input size would not allow: the second byte sets the depth (1 + 8 * b,
-// up to 2041, less when the text would pass 256 KiB), and the rest, split at its first NUL
+// up to 2041, less when the text would pass 16 KiB), and the rest, split at its first NUL
 // byte into an opening and a closing text, is indexed as the opening text repeated depth times
-// followed by the closing text repeated depth times. The depth stays where nested definitions
-// index within the fuzzer's time limit: their qualified names grow with the square of the
-// depth.
+// followed by the closing text repeated depth times. Depth and size stay where one input
+// indexes within the fuzzer's time limit under the sanitizers: nested definitions have
+// qualified names that grow with the square of the depth, and tree-sitter's error recovery
+// grows faster than the text.
 //
 // Every item must span lines of the text, start no later than it ends, and the first code
 // line, comment lines and blank lines must be lines of the text.
@@ -20,6 +22,7 @@
 
 #include "syntax/syntax_index.h"
 #include "util/invariant.h"
+#include "util/utf8.h"
 
 namespace quillspan {
 namespace {
@@ -27,7 +30,7 @@ namespace {
 constexpr Language k_language = Language::QUILLSPAN_FUZZ_LANGUAGE;
 constexpr std::size_t k_depth_step = 8;
 // Recipes stay below this size, so that one input cannot take the time of many.
-constexpr std::size_t k_max_nested_size = std::size_t{1} << 18;
+constexpr std::size_t k_max_nested_size = std::size_t{1} << 14;
 
 std::string nested_text(std::string_view recipe) {
   const std::size_t wanted_depth = 1 + k_depth_step * static_cast<unsigned char>(recipe[0]);
@@ -83,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 2 && data[0] == 0xFF) {
     nested = nested_text(input.substr(1));
     input = nested;
+  }
+  // Callers index only texts that are valid UTF-8 (a file that is not is never indexed), so
+  // any other input is mapped into that domain as a decoder would see it.
+  std::string decoded;
+  if (!utf8::is_valid(input)) {
+    decoded = utf8::decode_lossy(input);
+    input = decoded;
   }
   const std::optional<SyntaxIndex> index = index_source(input, k_language);
   if (index) check_index(*index, input);

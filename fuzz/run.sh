@@ -37,14 +37,14 @@ if [[ ! -f $build/build.ninja ]]; then
 fi
 nice -n 10 ninja -C "$build" "${targets[@]}" >&2
 
-# copy_seeds DIR FILE...: copies the files that exist and are at most 64 KiB into DIR, each
-# under a name made unique by its path.
+# copy_seeds DIR LIMIT FILE...: copies the files that exist and are at most LIMIT bytes into
+# DIR, each under a name made unique by its path.
 copy_seeds() {
-  local dir=$1
-  shift
+  local dir=$1 limit=$2
+  shift 2
   local file
   for file in "$@"; do
-    [[ -f $file && $(stat -c %s "$file") -le 65536 ]] || continue
+    [[ -f $file && $(stat -c %s "$file") -le $limit ]] || continue
     cp "$file" "$dir/$(echo "${file#"$root"/}" | tr '/' '_')"
   done
 }
@@ -100,7 +100,11 @@ run_target() {
   rm -rf "$dir/seeds" "$dir/log.txt"
   mkdir -p "$dir/corpus" "$dir/seeds" "$dir/artifacts"
   mapfile -t files < <(seed_files "$target")
-  copy_seeds "$dir/seeds" "${files[@]}"
+  # tree-sitter's error recovery grows faster than its input, and the sanitizers and coverage
+  # slow it twentyfold: the syntax index targets start from small seeds.
+  local limit=65536
+  [[ $target == fuzz_index_* ]] && limit=16384
+  copy_seeds "$dir/seeds" "$limit" "${files[@]}"
   local before
   before=$(count_faults "$dir/artifacts")
   local start=$SECONDS
