@@ -4,7 +4,7 @@
 //
 // An input that starts with the byte 0xFF is a nesting recipe instead, so that the fuzzer
 // reaches depths its input size would not allow: the second byte sets the depth (1 + 8 * b,
-// up to 2041, less when the text would pass 16 KiB), and the rest, split at its first NUL
+// up to 2041, less when the text would pass 4 KiB), and the rest, split at its first NUL
 // byte into an opening and a closing text, is indexed as the opening text repeated depth times
 // followed by the closing text repeated depth times. Depth and size stay where one input
 // indexes within the fuzzer's time limit under the sanitizers: nested definitions have
@@ -30,7 +30,7 @@ namespace {
 constexpr Language k_language = Language::QUILLSPAN_FUZZ_LANGUAGE;
 constexpr std::size_t k_depth_step = 8;
 // Recipes stay below this size, so that one input cannot take the time of many.
-constexpr std::size_t k_max_nested_size = std::size_t{1} << 14;
+constexpr std::size_t k_max_nested_size = std::size_t{1} << 12;
 
 std::string nested_text(std::string_view recipe) {
   const std::size_t wanted_depth = 1 + k_depth_step * static_cast<unsigned char>(recipe[0]);

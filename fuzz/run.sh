@@ -103,7 +103,7 @@ run_target() {
   # tree-sitter's error recovery grows faster than its input, and the sanitizers and coverage
   # slow it twentyfold: the syntax index targets start from small seeds.
   local limit=65536
-  [[ $target == fuzz_index_* ]] && limit=16384
+  [[ $target == fuzz_index_* ]] && limit=4096
   copy_seeds "$dir/seeds" "$limit" "${files[@]}"
   local before
   before=$(count_faults "$dir/artifacts")

@@ -231,8 +231,13 @@ class HostileRepository : public ::testing::Test {
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
     if (!result) return outcome;
     EXPECT_TRUE(result->exited_normally) << "quillspan was killed:\n" << result->stderr_bytes;
-    // timeout(1) exits 137 when it had to kill the program.
+    // timeout(1) exits 137 when it had to kill the program, and 128 + N when the program
+    // died of signal N (a sanitizer report aborts it).
     EXPECT_NE(result->exit_code, 137) << "quillspan did not end within the time limit";
+    EXPECT_LT(result->exit_code, 128) << "quillspan died of a signal:\n" << result->stderr_bytes;
+    EXPECT_EQ(result->stderr_bytes.find("Sanitizer"), std::string::npos) << result->stderr_bytes;
+    EXPECT_EQ(result->stderr_bytes.find("runtime error:"), std::string::npos)
+        << result->stderr_bytes;
     outcome.status = result->exit_code;
     outcome.out = result->stdout_bytes;
     outcome.err = result->stderr_bytes;
