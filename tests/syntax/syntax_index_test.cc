@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +177,27 @@ TEST(SyntaxIndexErrors, ParseWorkIsBoundedByTheTextSize) {
   const std::optional<SyntaxIndex> index = index_source(ordinary, Language::rust);
   ASSERT_TRUE(index.has_value());
   EXPECT_FALSE(index->has_error);
+}
+
+// Few parse operations, but each one rebuilds a growing error node: without a bound on the
+// parser's allocations, 16 KiB of this take half a second and 64 KiB fifteen.
+TEST(SyntaxIndexErrors, ErrorRecoveryWorkIsBoundedByTheTextSize) {
+  const std::string unit("\0n f?){tt}", 10);
+  std::string garbage = "function f() {}\n";
+  while (garbage.size() < 16 * 1024) garbage += unit;
+  EXPECT_FALSE(index_source(garbage, Language::typescript).has_value());
+
+  // A file as large with an ordinary syntax error is still indexed whole.
+  const std::string function = "function f(a: number): number { return a + 1; }\n";
+  std::string ordinary;
+  std::size_t functions = 0;
+  for (; ordinary.size() < garbage.size(); ++functions) ordinary += function;
+  ordinary += "const broken = ;\n";
+  const std::optional<SyntaxIndex> index = index_source(ordinary, Language::typescript);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_TRUE(index->has_error);
+  const auto is_function = [](const CodeItem& item) { return item.kind == ItemKind::function; };
+  EXPECT_EQ(std::count_if(index->items.begin(), index->items.end(), is_function), functions);
 }
 
 TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
