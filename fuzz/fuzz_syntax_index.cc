@@ -12,13 +12,16 @@
 // grows faster than the text.
 //
 // Every item must span lines of the text, start no later than it ends, and the first code
-// line, comment lines and blank lines must be lines of the text.
+// line, comment lines and blank lines must be lines of the text. The index built for
+// placement (which stops parsing at the first error it cannot get past) must exist exactly
+// when the whole-file index exists without errors, and then be the same index.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/syntax_index.h"
 #include "util/invariant.h"
@@ -31,6 +34,53 @@ constexpr Language k_language = Language::QUILLSPAN_FUZZ_LANGUAGE;
 constexpr std::size_t k_depth_step = 8;
 // Recipes stay below this size, so that one input cannot take the time of many.
 constexpr std::size_t k_max_nested_size = std::size_t{1} << 12;
+
+// A file name that selects the fuzzed language.
+constexpr std::string_view placement_path(Language language) {
+  switch (language) {
+    case Language::rust:
+      return "f.rs";
+    case Language::python:
+      return "f.py";
+    case Language::cpp:
+      return "f.cpp";
+    case Language::javascript:
+      return "f.js";
+    case Language::typescript:
+      return "f.ts";
+    case Language::tsx:
+      return "f.tsx";
+    case Language::bash:
+      return "f.sh";
+    case Language::powershell:
+      return "f.ps1";
+    case Language::yaml:
+      return "f.yaml";
+    case Language::cmake:
+      return "CMakeLists.txt";
+  }
+  return "";
+}
+
+bool same_items(const std::vector<CodeItem>& a, const std::vector<CodeItem>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const CodeItem& x, const CodeItem& y) {
+        return x.name == y.name && x.start_line == y.start_line && x.end_line == y.end_line &&
+               x.is_definition == y.is_definition && x.kind == y.kind;
+      });
+}
+
+void check_placement_index(const std::optional<SyntaxIndex>& whole,
+                           const std::optional<SyntaxIndex>& placement) {
+  check(placement.has_value() == (whole.has_value() && !whole->has_error),
+        "placement index differs from the whole-file index in existing");
+  if (!placement) return;
+  check(same_items(placement->items, whole->items) &&
+            placement->comment_lines == whole->comment_lines &&
+            placement->blank_lines == whole->blank_lines &&
+            placement->first_code_line == whole->first_code_line,
+        "placement index differs from the whole-file index");
+}
 
 std::string nested_text(std::string_view recipe) {
   const std::size_t wanted_depth = 1 + k_depth_step * static_cast<unsigned char>(recipe[0]);
@@ -96,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<SyntaxIndex> index = index_source(input, k_language);
   if (index) check_index(*index, input);
+  check_placement_index(index, index_for_placement(placement_path(k_language), input));
   return 0;
 }
