@@ -365,6 +365,29 @@ TEST_F(HostileRepository, CommentBlockThatNeverCloses) {
 // Ten thousand tags on one line: ten thousand undeclared ids give as many findings; the same
 // declared tag ten thousand times gives one evidence; ten thousand malformed tags one
 // parse_error.
+// A megabyte of text on which tree-sitter's error recovery rebuilds an ever larger error node
+// (the work grows with the square of the text: hours for this file). Placement stops at the
+// first error and symbol resolution gives up past its work budget, so both commands end fast:
+// the tag counts, and the file is left without a resolution.
+TEST_F(HostileRepository, TextWhoseErrorRecoveryIsQuadratic) {
+  walk_manifest({"REQ-A"});
+  std::string text = "// " + tag("impl", "REQ-A") + "\nfunction f() {}\n";
+  const std::string unit("\0n f?){tt}", 10);
+  while (text.size() < std::size_t{1024} * 1024) text += unit;
+  write("src/slow.ts", text);
+
+  const json report = list_json();
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/slow.ts:1"});
+
+  const RunOutcome compiled = run({"change", "compile", "REQ-A", "--json"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  const json contract = json::parse(compiled.out, nullptr, false);
+  ASSERT_FALSE(contract.is_discarded()) << compiled.out;
+  ASSERT_EQ(contract["contextFiles"].size(), 1U);
+  EXPECT_EQ(contract["contextFiles"][0]["path"], "src/slow.ts");
+  EXPECT_FALSE(contract["contextFiles"][0].contains("resolution"));
+}
+
 TEST_F(HostileRepository, TenThousandTagsOnOneLine) {
   walk_manifest({"REQ-A"});
   constexpr int k_tags = 10000;
