@@ -82,7 +82,7 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 // - Bytes the parser allocates. Other malformed texts keep the operation count low while each
 //   operation rebuilds an ever larger error node, so the work grows with the square of the
 //   text (most of a second for 64 KiB, minutes for 1 MiB). The allocations grow with that work: ordinary
-//   code allocates at most about 75 bytes per byte of text, and small files at most a few MiB.
+//   code allocates at most about 75 bytes per byte of text, and small files at most 1.5 MiB.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
 // would hold an error node too.
@@ -94,7 +94,7 @@ struct ParseBudget {
 
 constexpr std::uint64_t k_base_parse_reports = 2000;
 constexpr std::uint64_t k_bytes_per_parse_report = 16;
-constexpr std::uint64_t k_base_parse_allocation = std::uint64_t{32} << 20;
+constexpr std::uint64_t k_base_parse_allocation = std::uint64_t{8} << 20;
 constexpr std::uint64_t k_parse_allocation_per_byte = 256;
 
 // Bytes requested from the allocator by tree-sitter since the program started. The library's
