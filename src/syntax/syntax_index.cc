@@ -81,8 +81,9 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 //   thousands per KiB.
 // - Bytes the parser allocates. Other malformed texts keep the operation count low while each
 //   operation rebuilds an ever larger error node, so the work grows with the square of the
-//   text (most of a second for 64 KiB, minutes for 1 MiB). The allocations grow with that work: ordinary
-//   code allocates at most about 75 bytes per byte of text, and small files at most 1.5 MiB.
+//   text (seconds for 64 KiB, hours for 1 MiB). The allocations grow with that work:
+//   ordinary code allocates at most about 75 bytes per byte of text, and small files at most
+//   1.5 MiB.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
 // would hold an error node too.
@@ -204,12 +205,12 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
   if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
     return std::nullopt;
   }
+  count_parser_allocations();
   const ParserHandle parser(ts_parser_new());
   if (!ts_parser_set_language(parser.get(), grammar)) return std::nullopt;
 
   std::string_view payload = text;
   const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
-  count_parser_allocations();
   ParseBudget budget{k_base_parse_reports + text.size() / k_bytes_per_parse_report,
                      parser_allocated_bytes() + k_base_parse_allocation +
                          k_parse_allocation_per_byte * text.size(),
