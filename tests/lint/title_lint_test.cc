@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "manifest/manifest.h"
+
 namespace quillspan {
 namespace {
 
@@ -22,18 +24,6 @@ Requirement requirement(std::string id, std::optional<std::string> title,
   return r;
 }
 
-const char* severity_name(Priority priority) {
-  switch (priority) {
-    case Priority::could:
-      return "could";
-    case Priority::should:
-      return "should";
-    case Priority::must:
-      return "must";
-  }
-  return "?";
-}
-
 // "ID severity criterion: message" per finding, every other field checked to be absent.
 std::string lint_lines(const std::vector<Requirement>& requirements) {
   Manifest manifest;
@@ -42,8 +32,9 @@ std::string lint_lines(const std::vector<Requirement>& requirements) {
   for (const Finding& finding : check_requirement_quality(manifest)) {
     EXPECT_EQ(finding.code, finding_code::requirement_quality);
     EXPECT_FALSE(finding.stage || finding.path || finding.line || finding.suggested_revision);
-    out += finding.requirement_id.value_or("?") + " " + severity_name(finding.severity) + " " +
-           finding.criterion.value_or("?") + ": " + finding.message + "\n";
+    out += finding.requirement_id.value_or("?") + " " +
+           std::string(priority_name(finding.severity)) + " " + finding.criterion.value_or("?") +
+           ": " + finding.message + "\n";
   }
   return out;
 }
