@@ -1,7 +1,8 @@
 // The command tree of quillspan, declared with CLI11, and the parse that turns the process
 // arguments into a `Cli` record. CLI11 parses; this file adds what it lacks: one exit
 // status for every usage error, the help shown on standard error when a command is
-// missing, a `help` subcommand, and a suggestion for a mistyped command or option.
+// missing, a `help` subcommand, a suggestion for a mistyped command or option, the empty
+// value of `--option=`, and a usage error naming a flag that was given a value.
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,11 @@ constexpr std::string_view k_scope_ids_help =
 constexpr std::string_view k_fail_on_help =
     "Lowest priority that fails check. Findings below this level still print but do not "
     "change the exit code. Default: must";
+// CLI11 reads `--option=` as `--option` alone and takes the next argument as its value. The
+// empty text after '=' is a value like any other, so the parse is given `--option=` followed
+// by this byte instead: no process argument can hold a NUL byte, and every text read back
+// from the parser has it removed.
+constexpr char k_empty_value_mark = '\0';
 
 // A repeatable option: every occurrence takes exactly one value and adds it to the list.
 CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
@@ -72,12 +78,25 @@ void add_help_command(CLI::App& app) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+// `text` without the mark that stands for the empty value of `--option=`.
+std::string without_empty_value_mark(std::string text) {
+  std::erase(text, k_empty_value_mark);
+  return text;
+}
+
 // The values of a repeatable option or positional, empty when it was not given (CLI11
 // would give one empty text then).
 std::vector<std::string> option_values(const CLI::App& command, const std::string& name) {
   const CLI::Option* option = command.get_option(name);
   if (option->count() == 0) return {};
-  return option->as<std::vector<std::string>>();
+  std::vector<std::string> values = option->as<std::vector<std::string>>();
+  for (std::string& value : values) value = without_empty_value_mark(std::move(value));
+  return values;
+}
+
+// The value of a single-valued option or positional.
+std::string single_value(const CLI::App& command, const std::string& name) {
+  return without_empty_value_mark(command.get_option(name)->as<std::string>());
 }
 
 // The values of --ids: each occurrence split at every comma, empty pieces kept (CLI11's own
@@ -103,7 +122,7 @@ bool flag_value(const CLI::App& command, const std::string& name) {
 std::optional<std::string> optional_value(const CLI::App& command, const std::string& name) {
   const CLI::Option* option = command.get_option(name);
   if (option->count() == 0) return std::nullopt;
-  return option->as<std::string>();
+  return single_value(command, name);
 }
 
 // The chain of chosen commands below the top level, outermost first.
@@ -210,6 +229,24 @@ ParserExit usage_error(const std::vector<const CLI::App*>& chain, const std::str
   return ParserExit{"", err, k_usage_status};
 }
 
+// The long name of the flag that `error` reports as given a value, if that is what it is.
+// CLI11's own text for this names the flag without its dashes and says nothing a user can
+// act on.
+std::optional<std::string> flag_given_a_value(const std::vector<const CLI::App*>& chain,
+                                              const CLI::ParseError& error) {
+  if (error.get_name() != "ArgumentMismatch") return std::nullopt;
+  for (const CLI::App* command : chain) {
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& name : option->get_lnames()) {
+        if (std::string_view(error.what()) == CLI::ArgumentMismatch::FlagOverride(name).what()) {
+          return "--" + name;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // [impl->REQ-CLI-USAGE]
 // The texts and status for a parse that CLI11 refused or ended early.
 ParserExit parser_exit(const CLI::App& app, const CLI::ParseError& error) {
@@ -220,6 +257,9 @@ ParserExit parser_exit(const CLI::App& app, const CLI::ParseError& error) {
     return ParserExit{help_text(*chain.back(), path), "", 0};
   }
   if (name == "CallForVersion") return ParserExit{std::string(error.what()) + "\n", "", 0};
+  if (const std::optional<std::string> flag = flag_given_a_value(chain, error)) {
+    return usage_error(chain, *flag + " takes no value", "");
+  }
 
   // An argument that no command takes: CLI11 keeps it in the remaining list, and when the
   // command still lacks a required subcommand it reports that instead of the argument.
@@ -254,6 +294,40 @@ ParserExit run_help_command(const std::vector<const CLI::App*>& owner_chain,
   return ParserExit{help_text(*chain.back(), command_path(chain)), "", 0};
 }
 
+// The long names of the options that take a value, in every command of the tree.
+void collect_value_option_names(const CLI::App& app, std::vector<std::string>& names) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_items_expected_max() == 0) continue;
+    for (const std::string& name : option->get_lnames()) names.push_back(name);
+  }
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    collect_value_option_names(*sub, names);
+  }
+}
+
+// The arguments as CLI11 is given them: `--option=` of an option that takes a value gets the
+// mark of the empty value after its '=', so that CLI11 keeps the empty text as the value
+// instead of taking the next argument.
+std::vector<std::string> mark_empty_values(const CLI::App& app,
+                                           const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  collect_value_option_names(app, names);
+  std::vector<std::string> marked = args;
+  for (std::string& arg : marked) {
+    if (arg.size() < 4 || !arg.starts_with("--") || !arg.ends_with('=')) continue;
+    const std::string_view name = std::string_view(arg).substr(2, arg.size() - 3);
+    if (std::find(names.begin(), names.end(), name) != names.end()) arg += k_empty_value_mark;
+  }
+  return marked;
+}
+
+// What the parser shows, with the marks of empty values removed from the arguments it names.
+ParserExit shown(ParserExit exit) {
+  exit.out = without_empty_value_mark(std::move(exit.out));
+  exit.err = without_empty_value_mark(std::move(exit.err));
+  return exit;
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> build_cli_definition() {
@@ -266,7 +340,8 @@ std::unique_ptr<CLI::App> build_cli_definition() {
 CLI::App& define_cli(CLI::App& app) {
   define_commands(app);
   app.require_subcommand(1);
-  app.set_version_flag("-V,--version", "quillspan 0.4.0");
+  // A flag takes no value: "--version=x" is a usage error that names the flag.
+  app.set_version_flag("-V,--version", "quillspan 0.4.0")->disable_flag_override();
   app.description("Trace requirements via [stage->REQ-ID] tags");
   add_help_command(app);
   return app;
@@ -329,12 +404,12 @@ CliCommand read_command(const CLI::App& command) {
                 flag_value(command, "--json")};
   }
   if (name == "trace") {
-    return Trace{command.get_option("ID")->as<std::string>(), flag_value(command, "--json")};
+    return Trace{single_value(command, "ID"), flag_value(command, "--json")};
   }
   if (name == "check") {
     return Check{flag_value(command, "--json"), option_values(command, "--type"),
                  option_values(command, "--group"), comma_split_values(command, "--ids"),
-                 command.get_option("--fail-on")->as<std::string>()};
+                 single_value(command, "--fail-on")};
   }
   if (name == "lint") {
     return Lint{flag_value(command, "--json"), optional_value(command, "--changed-since")};
@@ -363,18 +438,19 @@ std::variant<Cli, ParserExit> parse_command_line(const std::vector<std::string>&
   }
 
   // CLI11 takes the arguments in reverse order.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  const std::vector<std::string> marked = mark_empty_values(*app, args);
+  std::vector<std::string> reversed(marked.rbegin(), marked.rend());
   try {
     app->parse(reversed);
   } catch (const CLI::ParseError& error) {
-    return parser_exit(*app, error);
+    return shown(parser_exit(*app, error));
   }
 
   const std::vector<const CLI::App*> chain = chosen_chain(*app);
   for (std::size_t i = 1; i < chain.size(); ++i) {
     if (chain[i]->get_name() == k_help_command) {
-      return run_help_command({chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(i)},
-                              *chain[i]);
+      return shown(run_help_command({chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(i)},
+                                    *chain[i]));
     }
   }
   return read_cli(*app);

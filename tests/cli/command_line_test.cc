@@ -69,6 +69,35 @@ TEST(CommandLine, CheckDefaultsFailOnToMustAndKeepsOtherTextsForTheRunStep) {
   EXPECT_EQ(upper.req_type, (Args{"X"}));
 }
 
+// `--option=` is the option with the empty text, and the argument after it stays an
+// argument of its own; anything that is not a value keeps the '=' as typed.
+TEST(CommandLine, EqualsSignWithNothingAfterItGivesTheEmptyValue) {
+  const List list = std::get<List>(
+      parse_ok({"list", "--missing=", "--json", "--type=", "--group=", "--ids="}).command);
+  EXPECT_EQ(list.missing, (Args{""}));
+  EXPECT_EQ(list.req_type, (Args{""}));
+  EXPECT_EQ(list.group, (Args{""}));
+  EXPECT_EQ(list.ids, (Args{""}));
+  EXPECT_TRUE(list.json);
+
+  const Check check =
+      std::get<Check>(parse_ok({"check", "--fail-on=", "--ids=A,", "--ids="}).command);
+  EXPECT_EQ(check.fail_on, "");
+  EXPECT_EQ(check.ids, (Args{"A", "", ""}));
+  EXPECT_FALSE(check.json);
+
+  EXPECT_EQ(std::get<Lint>(parse_ok({"lint", "--changed-since="}).command).changed_since, "");
+  EXPECT_EQ(
+      std::get<Review>(parse_ok({"review", "--changed-since=", "--json"}).command).changed_since,
+      "");
+  // As a value or after "--" it is plain text.
+  EXPECT_EQ(std::get<List>(parse_ok({"list", "--missing", "--ids="}).command).missing,
+            (Args{"--ids="}));
+  const Change change = std::get<Change>(parse_ok({"change", "compile", "--", "--ids="}).command);
+  EXPECT_EQ(std::get<Compile>(change.command).ids, (Args{"--ids="}));
+  EXPECT_EQ(std::get<Trace>(parse_ok({"trace", "--", "--type="}).command).id, "--type=");
+}
+
 TEST(CommandLine, ChangedSinceIsOptional) {
   EXPECT_FALSE(std::get<Lint>(parse_ok({"lint"}).command).changed_since.has_value());
   const Lint lint = std::get<Lint>(parse_ok({"lint", "--changed-since", "HEAD~1"}).command);
@@ -103,6 +132,9 @@ TEST(CommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
       {"trace", "REQ-A", "--json", "--json"},
       {"check", "--fail-on", "must", "--fail-on", "could"},
       {"check", "--fail-on"},
+      {"check", "--fail-on=must", "--fail-on="},
+      {"list", "--json=false"},
+      {"--version=false"},
       {"lint", "--changed-since", "a", "--changed-since", "b"},
       {"review", "--changed-since", "a", "--changed-since", "b"},
       {"review", "--json", "--json"},
@@ -123,6 +155,37 @@ TEST(CommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
     EXPECT_EQ(exit.out, "");
     EXPECT_TRUE(exit.err.starts_with("error: ")) << exit.err;
     EXPECT_NE(exit.err.find("Usage: quillspan"), std::string::npos) << exit.err;
+  }
+}
+
+// The exact message of usage errors whose CLI11 text this program replaces or must keep
+// free of the mark of the empty value.
+TEST(CommandLine, UsageErrorMessages) {
+  struct Case {
+    Args args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"list", "--json=false"},
+       "error: --json takes no value\n\nUsage: quillspan list [OPTIONS]\n"},
+      {{"change", "compile", "A", "--json=yes"},
+       "error: --json takes no value\n\nUsage: quillspan change compile [OPTIONS] REQ-ID...\n"},
+      {{"--version=x"},
+       "error: --version takes no value\n\nUsage: quillspan [OPTIONS] SUBCOMMAND\n"},
+      {{"lint", "--type="},
+       "error: The following argument was not expected: --type=\n\nUsage: quillspan lint "
+       "[OPTIONS]\n"},
+      {{"help", "--ids="},
+       "error: The following argument was not expected: --ids=\n\nUsage: quillspan help "
+       "[OPTIONS] [COMMAND...]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ParserExit exit = parse_exit(c.args);
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.out, "");
+    EXPECT_TRUE(exit.err.starts_with(c.err)) << exit.err;
+    EXPECT_EQ(exit.err.find('\0'), std::string::npos);
   }
 }
 

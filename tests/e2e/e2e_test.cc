@@ -6,6 +6,9 @@
 //
 // With QUILLSPAN_E2E_UPDATE=1 in the environment the expected files are rewritten from the
 // actual run instead (review the diff before committing).
+//
+// Beside the cases, a table compares two spellings of one command line run in the same
+// repository, where what matters is that both print the same thing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -85,6 +88,36 @@ class TempDir {
   fs::path m_path;
 };
 
+// Fixed identity and dates keep the history a setup script builds the same on every run.
+const EnvOverrides k_env = {{"GIT_AUTHOR_NAME", "e2e"},
+                            {"GIT_AUTHOR_EMAIL", "e2e@example.test"},
+                            {"GIT_COMMITTER_NAME", "e2e"},
+                            {"GIT_COMMITTER_EMAIL", "e2e@example.test"},
+                            {"GIT_AUTHOR_DATE", "2024-01-01T00:00:00Z"},
+                            {"GIT_COMMITTER_DATE", "2024-01-01T00:00:00Z"},
+                            {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                            {"GIT_CONFIG_NOSYSTEM", "1"},
+                            {"NO_COLOR", "1"}};
+
+void copy_fixture(const std::string& fixture, const fs::path& repo) {
+  fs::copy(fs::path(QUILLSPAN_E2E_FIXTURES) / fixture, repo, fs::copy_options::recursive);
+}
+
+// Runs `bash -euo pipefail` with `script` (a file or `-c` and a text) in `repo`.
+void run_setup(const fs::path& repo, const std::vector<std::string>& script) {
+  std::vector<std::string> argv = {"env", "-C", repo.string(), "bash", "-euo", "pipefail"};
+  argv.insert(argv.end(), script.begin(), script.end());
+  const auto setup = run_process(argv, k_env);
+  ASSERT_TRUE(setup) << setup.error();
+  ASSERT_EQ(setup->exit_code, 0) << "setup failed:\n" << setup->stderr_bytes;
+}
+
+Result<ProcessOutput> run_quillspan(const fs::path& repo, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"env", "-C", repo.string(), QUILLSPAN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, k_env);
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 // [int->REQ-CHECK]
@@ -105,34 +138,19 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     std::string fixture = read_file(case_dir / "fixture");
     while (!fixture.empty() && (fixture.back() == '\n' || fixture.back() == ' '))
       fixture.pop_back();
-    fs::copy(fs::path(QUILLSPAN_E2E_FIXTURES) / fixture, repo, fs::copy_options::recursive);
+    copy_fixture(fixture, repo);
   }
   if (fs::exists(case_dir / "repo")) {
     fs::copy(case_dir / "repo", repo,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
-  // Fixed identity and dates keep the history a setup script builds the same on every run.
-  const EnvOverrides env = {{"GIT_AUTHOR_NAME", "e2e"},
-                            {"GIT_AUTHOR_EMAIL", "e2e@example.test"},
-                            {"GIT_COMMITTER_NAME", "e2e"},
-                            {"GIT_COMMITTER_EMAIL", "e2e@example.test"},
-                            {"GIT_AUTHOR_DATE", "2024-01-01T00:00:00Z"},
-                            {"GIT_COMMITTER_DATE", "2024-01-01T00:00:00Z"},
-                            {"GIT_CONFIG_GLOBAL", "/dev/null"},
-                            {"GIT_CONFIG_NOSYSTEM", "1"},
-                            {"NO_COLOR", "1"}};
   if (fs::exists(case_dir / "setup.sh")) {
-    const auto setup = run_process(
-        {"env", "-C", repo.string(), "bash", "-euo", "pipefail", (case_dir / "setup.sh").string()},
-        env);
-    ASSERT_TRUE(setup) << setup.error();
-    ASSERT_EQ(setup->exit_code, 0) << "setup.sh failed:\n" << setup->stderr_bytes;
+    run_setup(repo, {(case_dir / "setup.sh").string()});
+    if (HasFatalFailure()) return;
   }
 
-  std::vector<std::string> argv = {"env", "-C", repo.string(), QUILLSPAN_BINARY};
-  for (std::string& arg : read_arguments(case_dir / "cmd")) argv.push_back(std::move(arg));
-  const auto run = run_process(argv, env);
+  const auto run = run_quillspan(repo, read_arguments(case_dir / "cmd"));
   ASSERT_TRUE(run) << run.error();
   ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
   const std::string status = std::to_string(run->exit_code) + "\n";
@@ -158,6 +176,56 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()), test_name);
+
+// [int->REQ-CLI-USAGE]
+// `--option=` gives the option the empty text, as `--option ''` does: the run step sees the
+// same value and prints the same thing. The two spellings run side by side in one committed
+// copy of the basic fixture (a git repository, for --changed-since).
+TEST(EmptyOptionValue, EqualsSignSpellingMatchesSeparateEmptyArgument) {
+  struct Row {
+    std::vector<std::string> with_equals;
+    std::vector<std::string> separate;
+  };
+  const std::vector<Row> rows = {
+      {{"list", "--missing="}, {"list", "--missing", ""}},
+      {{"list", "--type="}, {"list", "--type", ""}},
+      {{"list", "--group="}, {"list", "--group", ""}},
+      {{"list", "--ids="}, {"list", "--ids", ""}},
+      {{"list", "--missing=", "--json"}, {"list", "--missing", "", "--json"}},
+      {{"check", "--type="}, {"check", "--type", ""}},
+      {{"check", "--group="}, {"check", "--group", ""}},
+      {{"check", "--ids="}, {"check", "--ids", ""}},
+      {{"check", "--fail-on="}, {"check", "--fail-on", ""}},
+      {{"check", "--fail-on=", "--json"}, {"check", "--fail-on", "", "--json"}},
+      {{"lint", "--changed-since="}, {"lint", "--changed-since", ""}},
+      {{"lint", "--changed-since=", "--json"}, {"lint", "--changed-since", "", "--json"}},
+      {{"review", "--changed-since="}, {"review", "--changed-since", ""}},
+      {{"review", "--json", "--changed-since="}, {"review", "--json", "--changed-since", ""}},
+  };
+  TempDir work("empty-option-value");
+  const fs::path repo = work.path() / "repo";
+  fs::create_directories(repo);
+  copy_fixture("basic", repo);
+  run_setup(repo, {"-c", "git init -q && git add -A && git commit -qm init"});
+  if (HasFatalFailure()) return;
+
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.with_equals) line += arg + " ";
+    SCOPED_TRACE(line);
+    const auto with_equals = run_quillspan(repo, row.with_equals);
+    const auto separate = run_quillspan(repo, row.separate);
+    ASSERT_TRUE(with_equals) << with_equals.error();
+    ASSERT_TRUE(separate) << separate.error();
+    EXPECT_EQ(with_equals->stdout_bytes, separate->stdout_bytes);
+    EXPECT_EQ(with_equals->stderr_bytes, separate->stderr_bytes);
+    EXPECT_EQ(with_equals->exit_code, separate->exit_code);
+    EXPECT_TRUE(with_equals->exited_normally);
+    // The value reached the run step: the argument parser did not refuse the command line.
+    EXPECT_EQ(with_equals->stderr_bytes.find("Usage: quillspan"), std::string::npos)
+        << with_equals->stderr_bytes;
+  }
+}
 
 }  // namespace
 }  // namespace quillspan
