@@ -25,6 +25,10 @@ function(quillspan_add_grammar target src_dir)
   add_library(${target} STATIC ${_sources})
   target_include_directories(${target} PRIVATE "${src_dir}")
   target_compile_options(${target} PRIVATE -w)
+  # The scanners allocate through the library's current allocator, so that the parse guard
+  # tracks their state with the rest of the parser's.
+  target_compile_definitions(${target} PRIVATE TREE_SITTER_REUSE_ALLOCATOR)
+  target_link_libraries(${target} PRIVATE tree_sitter_core)
   set_property(GLOBAL APPEND PROPERTY QUILLSPAN_GRAMMARS ${target})
 endfunction()
 
@@ -43,6 +47,13 @@ set_source_files_properties("${_nm}/@tree-sitter-grammars/tree-sitter-yaml/src/s
   PROPERTIES COMPILE_DEFINITIONS
   "tree_sitter_yaml_external_scanner_serialize=quillspan_yaml_scanner_serialize_unbounded")
 target_sources(ts_grammar_yaml PRIVATE "${PROJECT_SOURCE_DIR}/src/syntax/yaml_scanner_serialize.c")
+# The bash and Python scanners allocate their state with calloc and free it with free; both
+# names are mapped onto functions that use the library's current allocator instead.
+foreach(_scanner "${_nm}/tree-sitter-bash/src/scanner.c" "${_nm}/tree-sitter-python/src/scanner.c")
+  set_source_files_properties("${_scanner}" PROPERTIES COMPILE_DEFINITIONS
+    "calloc=quillspan_scanner_calloc;free=quillspan_scanner_free")
+endforeach()
+target_sources(tree_sitter_core PRIVATE "${PROJECT_SOURCE_DIR}/src/syntax/scanner_allocator.c")
 
 add_library(tree_sitter_all INTERFACE)
 get_property(_grammars GLOBAL PROPERTY QUILLSPAN_GRAMMARS)

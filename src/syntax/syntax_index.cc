@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "syntax/cmake_parser.h"
+#include "syntax/parse_guard.h"
 #include "syntax/syntax_nodes.h"
 #include "syntax/syntax_walk.h"
 #include "syntax/tree_sitter_handles.h"
@@ -74,22 +74,22 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 }
 
 // The work a parse may do, measured two ways, neither of them time, so the outcome does not
-// depend on the machine. A parse past either limit is cancelled: it yields no tree, and the
-// file is not indexed.
-// - Progress reports (one per hundred parse operations). Ordinary code needs a few dozen
-//   reports per KiB; some malformed texts drive the parser's error recovery into tens of
-//   thousands per KiB.
-// - Bytes the parser allocates. Other malformed texts keep the operation count low while each
-//   operation rebuilds an ever larger error node, so the work grows with the square of the
-//   text (seconds for 64 KiB, hours for 1 MiB). The allocations grow with that work:
-//   ordinary code allocates at most about 75 bytes per byte of text, and small files at most
-//   1.5 MiB.
+// depend on the machine. A parse past either limit yields no tree, and the file is not
+// indexed.
+// - Progress reports (one per hundred parse operations), counted by the progress callback.
+//   Ordinary code needs a few dozen reports per KiB; some malformed texts drive the parser's
+//   error recovery into tens of thousands per KiB.
+// - Bytes the parser allocates, enforced at every allocation by the parse guard, as one
+//   operation of error recovery can allocate gigabytes. Other malformed texts keep the
+//   operation count low while each operation rebuilds an ever larger error node, so the work
+//   grows with the square of the text (seconds for 64 KiB, hours for 1 MiB). The allocations
+//   grow with that work: ordinary code allocates at most about 75 bytes per byte of text,
+//   and small files at most 1.5 MiB.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
 // would hold an error node too.
 struct ParseBudget {
   std::uint64_t reports_left;
-  std::uint64_t allocation_limit;
   bool stop_at_error;
 };
 
@@ -98,45 +98,9 @@ constexpr std::uint64_t k_bytes_per_parse_report = 16;
 constexpr std::uint64_t k_base_parse_allocation = std::uint64_t{8} << 20;
 constexpr std::uint64_t k_parse_allocation_per_byte = 256;
 
-// Bytes requested from the allocator by tree-sitter since the program started. The library's
-// allocation hooks take no context, so the count has to live outside any parse; the program is
-// single-threaded, so a plain counter will do.
-std::uint64_t& parser_allocated_bytes() {
-  static std::uint64_t bytes = 0;
-  return bytes;
-}
-
-void* count_parser_allocation(void* block, std::size_t size) {
-  if (block == nullptr && size > 0) invariant_failure("the parser ran out of memory");
-  parser_allocated_bytes() += size;
-  return block;
-}
-
-void* counting_malloc(std::size_t size) { return count_parser_allocation(std::malloc(size), size); }
-
-void* counting_calloc(std::size_t count, std::size_t size) {
-  return count_parser_allocation(std::calloc(count, size), count * size);
-}
-
-void* counting_realloc(void* block, std::size_t size) {
-  return count_parser_allocation(std::realloc(block, size), size);
-}
-
-// Routes tree-sitter's allocations through the counting functions, once. They allocate from
-// the same heap as the library's defaults, so blocks allocated before the switch are freed
-// correctly after it.
-void count_parser_allocations() {
-  static const bool installed = [] {
-    ts_set_allocator(counting_malloc, counting_calloc, counting_realloc, std::free);
-    return true;
-  }();
-  (void)installed;
-}
-
 bool spend_parse_budget(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
   if (budget->stop_at_error && state->has_error) return true;  // cancel
-  if (parser_allocated_bytes() >= budget->allocation_limit) return true;
   if (budget->reports_left == 0) return true;
   --budget->reports_left;
   return false;
@@ -205,18 +169,14 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
   if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
     return std::nullopt;
   }
-  count_parser_allocations();
-  const ParserHandle parser(ts_parser_new());
-  if (!ts_parser_set_language(parser.get(), grammar)) return std::nullopt;
-
   std::string_view payload = text;
   const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
   ParseBudget budget{k_base_parse_reports + text.size() / k_bytes_per_parse_report,
-                     parser_allocated_bytes() + k_base_parse_allocation +
-                         k_parse_allocation_per_byte * text.size(),
                      scope == IndexScope::clean_file};
   const TSParseOptions options{&budget, spend_parse_budget};
-  const TreeHandle tree(ts_parser_parse_with_options(parser.get(), nullptr, input, options));
+  const TreeHandle tree(quillspan_parse_within_budget(
+      grammar, input, options,
+      k_base_parse_allocation + k_parse_allocation_per_byte * text.size()));
   if (!tree) return std::nullopt;
 
   SyntaxIndex index;
@@ -286,3 +246,8 @@ std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::strin
 }
 
 }  // namespace quillspan
+
+// An allocation of the parser's failed outside a guarded parse, where nothing can give way.
+extern "C" [[noreturn]] void quillspan_parser_out_of_memory() {
+  quillspan::invariant_failure("the parser ran out of memory");
+}

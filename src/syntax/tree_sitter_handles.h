@@ -1,5 +1,5 @@
-// Owning handles for the tree-sitter objects that one index build creates: the parser, the
-// tree it yields and the cursors that walk it. Each releases its object exactly once.
+// Owning handles for the tree-sitter objects that one index build creates: the tree a parse
+// yields and the cursors that walk it. Each releases its object exactly once.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -8,15 +8,10 @@
 
 namespace quillspan {
 
-struct ParserDeleter {
-  void operator()(TSParser* parser) const { ts_parser_delete(parser); }
-};
 struct TreeDeleter {
   void operator()(TSTree* tree) const { ts_tree_delete(tree); }
 };
 
-// A parser; `ts_parser_new` aborts rather than return null, so the handle always holds one.
-using ParserHandle = std::unique_ptr<TSParser, ParserDeleter>;
 // A syntax tree; null when the parse yielded none.
 using TreeHandle = std::unique_ptr<TSTree, TreeDeleter>;
 

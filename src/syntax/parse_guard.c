@@ -1,0 +1,154 @@
+/* The tracking allocator behind every tree-sitter allocation, and the guarded parse. Each
+ * block carries a small header that links it into one of two lists: the blocks allocated
+ * since the current guarded parse began, or all others. A guarded parse runs under setjmp;
+ * the allocation that would take it past its ceiling, or that the system refuses, jumps back
+ * instead of returning, and every block of the parse's list is freed, the parser and the
+ * grammar's scanner state among them. The parser is then never touched again, so the state
+ * it was left in mid-operation does not matter. A progress callback cannot do this: the
+ * library calls it between operations, and error recovery can allocate gigabytes inside one. */
+#include "syntax/parse_guard.h"
+
+#include <setjmp.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdlib.h>
+
+/* The header in front of every block; its size keeps the block as aligned as malloc's. */
+typedef struct Block {
+  _Alignas(max_align_t) struct Block *prev;
+  struct Block *next;
+} Block;
+
+_Static_assert(sizeof(Block) % _Alignof(max_align_t) == 0, "header keeps blocks aligned");
+
+/* Circular lists with a sentinel each. Single-threaded program: plain globals will do, as the
+ * library's allocation hooks take no context. */
+static Block g_parse_blocks = {&g_parse_blocks, &g_parse_blocks};
+static Block g_other_blocks = {&g_other_blocks, &g_other_blocks};
+
+static struct {
+  bool active;
+  uint64_t limit; /* the allocation counter may not pass this */
+  jmp_buf abandon;
+} g_guard;
+
+static uint64_t g_allocated_bytes;
+
+uint64_t quillspan_parser_allocated_bytes(void) { return g_allocated_bytes; }
+
+static void link_after(Block *place, Block *block) {
+  block->prev = place;
+  block->next = place->next;
+  place->next->prev = block;
+  place->next = block;
+}
+
+static void unlink_block(Block *block) {
+  block->prev->next = block->next;
+  block->next->prev = block->prev;
+}
+
+/* Moves every block of `from` to the end of `to`. */
+static void splice(Block *from, Block *to) {
+  if (from->next == from) return;
+  from->next->prev = to->prev;
+  to->prev->next = from->next;
+  from->prev->next = to;
+  to->prev = from->prev;
+  from->next = from;
+  from->prev = from;
+}
+
+/* Ends the program with the diagnostic of a broken invariant; defined with the index. */
+_Noreturn void quillspan_parser_out_of_memory(void);
+
+/* Called before an allocation of `size` bytes and after one that failed (`failed`): leaves
+ * the guarded parse when it may not have the bytes. Outside a guarded parse a failed
+ * allocation ends the program, as the library itself would. */
+static void admit(uint64_t size, bool failed) {
+  if (g_guard.active && (failed || size > g_guard.limit - g_allocated_bytes)) {
+    longjmp(g_guard.abandon, 1);
+  }
+  if (failed) quillspan_parser_out_of_memory();
+}
+
+static void *tracked_malloc(size_t size) {
+  admit(size, false);
+  Block *block = size <= SIZE_MAX - sizeof(Block) ? malloc(sizeof(Block) + size) : NULL;
+  if (block == NULL) admit(size, true);
+  g_allocated_bytes += size;
+  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  return block + 1;
+}
+
+static void *tracked_calloc(size_t count, size_t size) {
+  const size_t bytes = count != 0 && size > SIZE_MAX / count ? SIZE_MAX : count * size;
+  admit(bytes, false);
+  Block *block = bytes <= SIZE_MAX - sizeof(Block) ? calloc(1, sizeof(Block) + bytes) : NULL;
+  if (block == NULL) admit(bytes, true);
+  g_allocated_bytes += bytes;
+  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  return block + 1;
+}
+
+/* A block that moves keeps its place in its list. */
+static void *tracked_realloc(void *pointer, size_t size) {
+  if (pointer == NULL) return tracked_malloc(size);
+  admit(size, false);
+  Block *old = (Block *)pointer - 1;
+  Block *const prev = old->prev;
+  unlink_block(old);
+  Block *block = size <= SIZE_MAX - sizeof(Block) ? realloc(old, sizeof(Block) + size) : NULL;
+  if (block == NULL) {
+    link_after(prev, old);
+    admit(size, true);
+  }
+  g_allocated_bytes += size;
+  link_after(prev, block);
+  return block + 1;
+}
+
+static void tracked_free(void *pointer) {
+  if (pointer == NULL) return;
+  Block *block = (Block *)pointer - 1;
+  unlink_block(block);
+  free(block);
+}
+
+/* Installed before main, so that no block the library frees was allocated without a header. */
+__attribute__((constructor)) static void install_tracking_allocator(void) {
+  ts_set_allocator(tracked_malloc, tracked_calloc, tracked_realloc, tracked_free);
+}
+
+static void release_parse_blocks(void) {
+  while (g_parse_blocks.next != &g_parse_blocks) {
+    Block *block = g_parse_blocks.next;
+    unlink_block(block);
+    free(block);
+  }
+}
+
+TSTree *quillspan_parse_within_budget(const TSLanguage *language, TSInput input,
+                                      TSParseOptions options, uint64_t allocation_budget) {
+  /* Blocks of an earlier parse that are still alive (its tree, say) are no longer this
+   * parse's to release. */
+  splice(&g_parse_blocks, &g_other_blocks);
+  g_guard.limit = UINT64_MAX;
+  g_guard.active = true;
+  if (setjmp(g_guard.abandon) != 0) {
+    g_guard.active = false;
+    release_parse_blocks();
+    return NULL;
+  }
+  TSParser *parser = ts_parser_new();
+  TSTree *tree = NULL;
+  if (ts_parser_set_language(parser, language)) {
+    g_guard.limit = allocation_budget <= UINT64_MAX - g_allocated_bytes
+                        ? g_allocated_bytes + allocation_budget
+                        : UINT64_MAX;
+    tree = ts_parser_parse_with_options(parser, NULL, input, options);
+  }
+  g_guard.active = false;
+  ts_parser_delete(parser);
+  return tree;
+}

@@ -1,0 +1,31 @@
+/* A tree-sitter parse with a hard ceiling on what it may allocate. tree-sitter's allocations
+ * go through a tracking allocator; a guarded parse whose next allocation would pass its
+ * ceiling is abandoned from inside that allocation, and every block it had allocated, the
+ * parser's own included, is released. C, so that only C frames stand between the point where
+ * the parse starts and the point where it is abandoned. */
+#ifndef QUILLSPAN_SYNTAX_PARSE_GUARD_H
+#define QUILLSPAN_SYNTAX_PARSE_GUARD_H
+
+#include <stdint.h>
+#include <tree_sitter/api.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bytes requested from the tracking allocator since the program started. */
+uint64_t quillspan_parser_allocated_bytes(void);
+
+/* Makes a parser for `language` and parses `input` with `options`. The parse may request at
+ * most `allocation_budget` bytes beyond what making the parser took; at the allocation that
+ * would pass that, or at an allocation that fails, the parse is abandoned. Returns the tree,
+ * or NULL when the language is refused, the progress callback cancelled the parse or it was
+ * abandoned. The callbacks of `input` and `options` must not allocate through tree-sitter. */
+TSTree *quillspan_parse_within_budget(const TSLanguage *language, TSInput input,
+                                      TSParseOptions options, uint64_t allocation_budget);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
