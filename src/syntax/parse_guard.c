@@ -15,8 +15,8 @@
 
 /* The header in front of every block; its size keeps the block as aligned as malloc's. */
 typedef struct Block {
-  _Alignas(max_align_t) struct Block *prev;
-  struct Block *next;
+  _Alignas(max_align_t) struct Block* prev;
+  struct Block* next;
 } Block;
 
 _Static_assert(sizeof(Block) % _Alignof(max_align_t) == 0, "header keeps blocks aligned");
@@ -36,20 +36,20 @@ static uint64_t g_allocated_bytes;
 
 uint64_t quillspan_parser_allocated_bytes(void) { return g_allocated_bytes; }
 
-static void link_after(Block *place, Block *block) {
+static void link_after(Block* place, Block* block) {
   block->prev = place;
   block->next = place->next;
   place->next->prev = block;
   place->next = block;
 }
 
-static void unlink_block(Block *block) {
+static void unlink_block(Block* block) {
   block->prev->next = block->next;
   block->next->prev = block->prev;
 }
 
 /* Moves every block of `from` to the end of `to`. */
-static void splice(Block *from, Block *to) {
+static void splice(Block* from, Block* to) {
   if (from->next == from) return;
   from->next->prev = to->prev;
   to->prev->next = from->next;
@@ -72,19 +72,19 @@ static void admit(uint64_t size, bool failed) {
   if (failed) quillspan_parser_out_of_memory();
 }
 
-static void *tracked_malloc(size_t size) {
+static void* tracked_malloc(size_t size) {
   admit(size, false);
-  Block *block = size <= SIZE_MAX - sizeof(Block) ? malloc(sizeof(Block) + size) : NULL;
+  Block* block = size <= SIZE_MAX - sizeof(Block) ? malloc(sizeof(Block) + size) : NULL;
   if (block == NULL) admit(size, true);
   g_allocated_bytes += size;
   link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
   return block + 1;
 }
 
-static void *tracked_calloc(size_t count, size_t size) {
+static void* tracked_calloc(size_t count, size_t size) {
   const size_t bytes = count != 0 && size > SIZE_MAX / count ? SIZE_MAX : count * size;
   admit(bytes, false);
-  Block *block = bytes <= SIZE_MAX - sizeof(Block) ? calloc(1, sizeof(Block) + bytes) : NULL;
+  Block* block = bytes <= SIZE_MAX - sizeof(Block) ? calloc(1, sizeof(Block) + bytes) : NULL;
   if (block == NULL) admit(bytes, true);
   g_allocated_bytes += bytes;
   link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
@@ -92,13 +92,13 @@ static void *tracked_calloc(size_t count, size_t size) {
 }
 
 /* A block that moves keeps its place in its list. */
-static void *tracked_realloc(void *pointer, size_t size) {
+static void* tracked_realloc(void* pointer, size_t size) {
   if (pointer == NULL) return tracked_malloc(size);
   admit(size, false);
-  Block *old = (Block *)pointer - 1;
-  Block *const prev = old->prev;
+  Block* old = (Block*)pointer - 1;
+  Block* const prev = old->prev;
   unlink_block(old);
-  Block *block = size <= SIZE_MAX - sizeof(Block) ? realloc(old, sizeof(Block) + size) : NULL;
+  Block* block = size <= SIZE_MAX - sizeof(Block) ? realloc(old, sizeof(Block) + size) : NULL;
   if (block == NULL) {
     link_after(prev, old);
     admit(size, true);
@@ -108,9 +108,9 @@ static void *tracked_realloc(void *pointer, size_t size) {
   return block + 1;
 }
 
-static void tracked_free(void *pointer) {
+static void tracked_free(void* pointer) {
   if (pointer == NULL) return;
-  Block *block = (Block *)pointer - 1;
+  Block* block = (Block*)pointer - 1;
   unlink_block(block);
   free(block);
 }
@@ -122,13 +122,13 @@ __attribute__((constructor)) static void install_tracking_allocator(void) {
 
 static void release_parse_blocks(void) {
   while (g_parse_blocks.next != &g_parse_blocks) {
-    Block *block = g_parse_blocks.next;
+    Block* block = g_parse_blocks.next;
     unlink_block(block);
     free(block);
   }
 }
 
-TSTree *quillspan_parse_within_budget(const TSLanguage *language, TSInput input,
+TSTree* quillspan_parse_within_budget(const TSLanguage* language, TSInput input,
                                       TSParseOptions options, uint64_t allocation_budget) {
   /* Blocks of an earlier parse that are still alive (its tree, say) are no longer this
    * parse's to release. */
@@ -140,8 +140,8 @@ TSTree *quillspan_parse_within_budget(const TSLanguage *language, TSInput input,
     release_parse_blocks();
     return NULL;
   }
-  TSParser *parser = ts_parser_new();
-  TSTree *tree = NULL;
+  TSParser* parser = ts_parser_new();
+  TSTree* tree = NULL;
   if (ts_parser_set_language(parser, language)) {
     g_guard.limit = allocation_budget <= UINT64_MAX - g_allocated_bytes
                         ? g_allocated_bytes + allocation_budget

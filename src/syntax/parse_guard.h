@@ -21,7 +21,7 @@ uint64_t quillspan_parser_allocated_bytes(void);
  * would pass that, or at an allocation that fails, the parse is abandoned. Returns the tree,
  * or NULL when the language is refused, the progress callback cancelled the parse or it was
  * abandoned. The callbacks of `input` and `options` must not allocate through tree-sitter. */
-TSTree *quillspan_parse_within_budget(const TSLanguage *language, TSInput input,
+TSTree* quillspan_parse_within_budget(const TSLanguage* language, TSInput input,
                                       TSParseOptions options, uint64_t allocation_budget);
 
 #ifdef __cplusplus

@@ -7,6 +7,6 @@
 
 #include "alloc.h" /* the library's own, declaring its current allocator */
 
-void *quillspan_scanner_calloc(size_t count, size_t size) { return ts_current_calloc(count, size); }
+void* quillspan_scanner_calloc(size_t count, size_t size) { return ts_current_calloc(count, size); }
 
-void quillspan_scanner_free(void *block) { ts_current_free(block); }
+void quillspan_scanner_free(void* block) { ts_current_free(block); }

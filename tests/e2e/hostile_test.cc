@@ -185,6 +185,17 @@ class HostileRepository : public ::testing::Test {
   }
 
   const fs::path& repo() const { return m_repo; }
+
+  // Runs the binary of every later run() with at most `bytes` of address space. Sanitizer
+  // builds reserve terabytes of address space for their shadow memory, so there the runs keep
+  // only their time limit.
+  void limit_address_space(std::uint64_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+    m_address_space_limit = bytes;
+#else
+    (void)bytes;
+#endif
+  }
   const fs::path& top() const { return m_top; }
 
   void write(const std::string& relative, const std::string& content) {
@@ -216,6 +227,13 @@ class HostileRepository : public ::testing::Test {
     if (as_nobody) {
       for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
         argv.emplace_back(word);
+      }
+    }
+    if (m_address_space_limit) {
+      for (const std::string& word :
+           {std::string("prlimit"), "--as=" + std::to_string(*m_address_space_limit),
+            std::string("--")}) {
+        argv.push_back(word);
       }
     }
     argv.emplace_back(QUILLSPAN_BINARY);
@@ -278,6 +296,7 @@ class HostileRepository : public ::testing::Test {
  private:
   fs::path m_top;
   fs::path m_repo;
+  std::optional<std::uint64_t> m_address_space_limit;
 };
 
 // A file with a source extension that holds binary data is either not UTF-8 (a scan_error
@@ -386,6 +405,61 @@ TEST_F(HostileRepository, TextWhoseErrorRecoveryIsQuadratic) {
   ASSERT_EQ(contract["contextFiles"].size(), 1U);
   EXPECT_EQ(contract["contextFiles"][0]["path"], "src/slow.ts");
   EXPECT_FALSE(contract["contextFiles"][0].contains("resolution"));
+}
+
+// Text that drives one step of the parser's error recovery into gigabytes (every path of the
+// parse stack is popped and its subtrees copied, with no progress report in between), after
+// 200 KB of ordinary functions, beside a plain file with a misplaced tag. Every command ends
+// within seconds and within a 2 GiB address space; the hostile file counts as not judged and
+// stays unresolved, the plain file's finding is reported.
+TEST_F(HostileRepository, ErrorRecoveryThatAllocatesGigabytesInOneStep) {
+  walk_manifest({"REQ-A"});
+  std::string text = "// " + tag("impl", "REQ-A") + "\nfunction f() {}\n";
+  for (int i = 0; text.size() < 200000; ++i) {
+    text += "function g" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+  }
+  for (int i = 0; i < 5000; ++i) text += "x=]>";
+  write("src/hostile.js", text);
+  write("src/plain.rs", "fn f() {}\n// " + tag("impl", "REQ-A") + "\n");
+  limit_address_space(std::uint64_t{2} << 30);
+
+  const std::string misplaced =
+      "impl tag is not attached to an evidence item: a function, type, or value declaration "
+      "must start on this line or directly below it, separated only by blank, comment, or "
+      "attribute lines";
+  const std::string note =
+      "note: 1 tag-carrying file(s) not placement-judged (no grammar for the language, or the "
+      "parse recovered from errors)\n";
+  const RunOutcome listed = run({"list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(
+                "[must] misplaced_tag REQ-A criterion=tag-placement stage=impl src/plain.rs:2 — " +
+                misplaced),
+            std::string::npos)
+      << listed.out;
+  EXPECT_TRUE(listed.out.ends_with(note)) << listed.out;
+
+  const RunOutcome checked = run({"check"});
+  EXPECT_EQ(checked.status, 1) << checked.err;
+  EXPECT_TRUE(checked.out.ends_with(note)) << checked.out;
+
+  const RunOutcome reviewed = run({"review"});
+  EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+
+  const RunOutcome compiled = run({"change", "compile", "REQ-A", "--json"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  const json contract = json::parse(compiled.out, nullptr, false);
+  ASSERT_FALSE(contract.is_discarded()) << compiled.out;
+  ASSERT_EQ(contract["contextFiles"].size(), 2U);
+  EXPECT_EQ(contract["contextFiles"][0]["path"], "src/hostile.js");
+  EXPECT_FALSE(contract["contextFiles"][0].contains("resolution"));
+  EXPECT_EQ(contract["contextFiles"][1]["path"], "src/plain.rs");
+  EXPECT_EQ(contract["contextFiles"][1]["resolution"], "syntactic");
+
+  for (const RunOutcome* outcome : {&listed, &checked, &reviewed, &compiled}) {
+    EXPECT_EQ(outcome->err, "");
+    EXPECT_LT(outcome->seconds, 20.0);
+  }
 }
 
 TEST_F(HostileRepository, TenThousandTagsOnOneLine) {
