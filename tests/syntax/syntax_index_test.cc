@@ -4,6 +4,8 @@
 #include "syntax/syntax_index.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <optional>
@@ -198,6 +200,45 @@ TEST(SyntaxIndexErrors, ErrorRecoveryWorkIsBoundedByTheTextSize) {
   EXPECT_TRUE(index->has_error);
   const auto is_function = [](const CodeItem& item) { return item.kind == ItemKind::function; };
   EXPECT_EQ(std::count_if(index->items.begin(), index->items.end(), is_function), functions);
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One step of the parser's error recovery can allocate without bound, with no progress report
+// in between (every path of the parse stack is popped and its subtrees copied): 20 KB of this
+// text took 4 s and 330 MB to index. The parse is abandoned inside the allocation that passes
+// its budget, for the whole-file index and the placement index alike; nothing of it stays
+// allocated, and the next file is indexed as usual.
+TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
+  std::string text = "function f() {}\n";
+  for (int i = 0; text.size() < 20000; ++i) {
+    text += "function g" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+  }
+  for (int i = 0; i < 1000; ++i) text += "x=]>";
+
+  const long peak_before = peak_rss_kib();
+  const std::size_t in_use_before = mallinfo2().uordblks;
+  for (const std::string path : {"a.js", "a.ts", "a.tsx"}) {
+    SCOPED_TRACE(path);
+    const std::optional<Language> language = language_for_path(path);
+    ASSERT_TRUE(language.has_value());
+    // Twice: whatever an abandoned parse left behind would add up.
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(index_source(text, *language).has_value());
+      EXPECT_FALSE(index_for_placement(path, text).has_value());
+    }
+    EXPECT_TRUE(index_for_placement(path, "function f() {}\n").has_value());
+  }
+  EXPECT_LT(peak_rss_kib() - peak_before, 100 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps no such count
+  EXPECT_LT(mallinfo2().uordblks, in_use_before + 1024 * 1024);
+#else
+  (void)in_use_before;
+#endif
 }
 
 TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
