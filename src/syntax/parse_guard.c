@@ -1,11 +1,14 @@
 /* The tracking allocator behind every tree-sitter allocation, and the guarded parse. Each
  * block carries a small header that links it into one of two lists: the blocks allocated
- * since the current guarded parse began, or all others. A guarded parse runs under setjmp;
- * the allocation that would take it past its ceiling, or that the system refuses, jumps back
- * instead of returning, and every block of the parse's list is freed, the parser and the
- * grammar's scanner state among them. The parser is then never touched again, so the state
- * it was left in mid-operation does not matter. A progress callback cannot do this: the
- * library calls it between operations, and error recovery can allocate gigabytes inside one. */
+ * since the current guarded parse began, or all others. A guarded parse runs under setjmp and
+ * hands the lexer its text in chunks of at most 4 KiB, counting the bytes it hands out. The
+ * allocation that would take the parse past its allocation ceiling, or that the system
+ * refuses, and the chunk that would take it past its reading ceiling jump back instead of
+ * returning, and every block of the parse's list is freed, the parser and the grammar's
+ * scanner state among them. The parser is then never touched again, so the state it was left
+ * in mid-operation does not matter. A progress callback cannot do this: the library calls it
+ * between operations, and inside one, error recovery can allocate gigabytes and an external
+ * scanner can read the rest of the text again at every token. */
 #include "syntax/parse_guard.h"
 
 #include <setjmp.h>
@@ -26,9 +29,14 @@ _Static_assert(sizeof(Block) % _Alignof(max_align_t) == 0, "header keeps blocks 
 static Block g_parse_blocks = {&g_parse_blocks, &g_parse_blocks};
 static Block g_other_blocks = {&g_other_blocks, &g_other_blocks};
 
+/* The largest chunk of text the lexer gets at once: reading further costs another read. */
+enum { k_chunk_bytes = 4096 };
+
 static struct {
   bool active;
-  uint64_t limit; /* the allocation counter may not pass this */
+  uint64_t limit;     /* the allocation counter may not pass this */
+  uint64_t read_left; /* bytes of text the lexer may still be handed */
+  TSInput input;      /* the caller's input, which the metered read serves from */
   jmp_buf abandon;
 } g_guard;
 
@@ -128,12 +136,26 @@ static void release_parse_blocks(void) {
   }
 }
 
+/* The caller's read, in chunks of at most k_chunk_bytes, each counted against the budget. */
+static const char* metered_read(void* payload, uint32_t byte_index, TSPoint position,
+                                uint32_t* bytes_read) {
+  (void)payload;
+  const char* chunk = g_guard.input.read(g_guard.input.payload, byte_index, position, bytes_read);
+  if (*bytes_read > k_chunk_bytes) *bytes_read = k_chunk_bytes;
+  if (*bytes_read > g_guard.read_left) longjmp(g_guard.abandon, 1);
+  g_guard.read_left -= *bytes_read;
+  return chunk;
+}
+
 TSTree* quillspan_parse_within_budget(const TSLanguage* language, TSInput input,
-                                      TSParseOptions options, uint64_t allocation_budget) {
+                                      TSParseOptions options, uint64_t allocation_budget,
+                                      uint64_t read_budget) {
   /* Blocks of an earlier parse that are still alive (its tree, say) are no longer this
    * parse's to release. */
   splice(&g_parse_blocks, &g_other_blocks);
   g_guard.limit = UINT64_MAX;
+  g_guard.read_left = read_budget;
+  g_guard.input = input;
   g_guard.active = true;
   if (setjmp(g_guard.abandon) != 0) {
     g_guard.active = false;
@@ -146,7 +168,8 @@ TSTree* quillspan_parse_within_budget(const TSLanguage* language, TSInput input,
     g_guard.limit = allocation_budget <= UINT64_MAX - g_allocated_bytes
                         ? g_allocated_bytes + allocation_budget
                         : UINT64_MAX;
-    tree = ts_parser_parse_with_options(parser, NULL, input, options);
+    const TSInput metered = {NULL, metered_read, input.encoding, input.decode};
+    tree = ts_parser_parse_with_options(parser, NULL, metered, options);
   }
   g_guard.active = false;
   ts_parser_delete(parser);

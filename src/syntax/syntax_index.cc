@@ -73,9 +73,8 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
   return text.data() + byte_index;
 }
 
-// The work a parse may do, measured two ways, neither of them time, so the outcome does not
-// depend on the machine. A parse past either limit yields no tree, and the file is not
-// indexed.
+// The work a parse may do, measured three ways, none of them time, so the outcome does not
+// depend on the machine. A parse past any limit yields no tree, and the file is not indexed.
 // - Progress reports (one per hundred parse operations), counted by the progress callback.
 //   Ordinary code needs a few dozen reports per KiB; some malformed texts drive the parser's
 //   error recovery into tens of thousands per KiB.
@@ -85,6 +84,10 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 //   grows with the square of the text (seconds for 64 KiB, hours for 1 MiB). The allocations
 //   grow with that work: ordinary code allocates at most about 75 bytes per byte of text,
 //   and small files at most 1.5 MiB.
+// - Bytes of text handed to the lexer, enforced at every read by the parse guard, as within
+//   one operation a grammar's scanner can read the rest of the text again for every token
+//   (4 s for 16 KiB of some malformed shell text, and the square of the size beyond). Ordinary
+//   code is read one to two times over, at most about 25 times in a sample of 10,000 files.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
 // would hold an error node too.
@@ -97,6 +100,8 @@ constexpr std::uint64_t k_base_parse_reports = 2000;
 constexpr std::uint64_t k_bytes_per_parse_report = 16;
 constexpr std::uint64_t k_base_parse_allocation = std::uint64_t{8} << 20;
 constexpr std::uint64_t k_parse_allocation_per_byte = 256;
+constexpr std::uint64_t k_base_parse_reading = std::uint64_t{1} << 20;
+constexpr std::uint64_t k_parse_reading_per_byte = 256;
 
 bool spend_parse_budget(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
@@ -175,8 +180,8 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
                      scope == IndexScope::clean_file};
   const TSParseOptions options{&budget, spend_parse_budget};
   const TreeHandle tree(quillspan_parse_within_budget(
-      grammar, input, options,
-      k_base_parse_allocation + k_parse_allocation_per_byte * text.size()));
+      grammar, input, options, k_base_parse_allocation + k_parse_allocation_per_byte * text.size(),
+      k_base_parse_reading + k_parse_reading_per_byte * text.size()));
   if (!tree) return std::nullopt;
 
   SyntaxIndex index;
