@@ -241,6 +241,22 @@ TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
 #endif
 }
 
+// The bash grammar's scanner reads ahead to the end of the text at every NUL byte: 16 KiB of
+// them took a second to parse, and the time grows with the square of the size, with next to
+// no allocation. The lexer's reading is bounded too, inside the scanner's own loop; a shell
+// script of the same size is indexed as usual.
+TEST(SyntaxIndexErrors, ScannerReadingWithinOneParserStepIsBounded) {
+  const std::string nuls(16 * 1024, '\0');
+  EXPECT_FALSE(index_source(nuls, Language::bash).has_value());
+  EXPECT_FALSE(index_for_placement("run.sh", nuls).has_value());
+
+  std::string script;
+  while (script.size() < nuls.size()) script += "f() {\n  echo \"$1\" | grep -q x\n}\n";
+  const std::optional<SyntaxIndex> index = index_for_placement("run.sh", script);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_FALSE(index->items.empty());
+}
+
 TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
   EXPECT_FALSE(index_for_placement("README.md", "# Title\n").has_value());
   EXPECT_FALSE(index_for_placement("spec/model.tla", "---- MODULE m ----\n").has_value());
