@@ -666,6 +666,44 @@ TEST_F(HostileRepository, ManifestThatIsAFifo) {
   ::close(fifo_fd);
 }
 
+// The scan root src is a link to real/, which the walk follows, but no link below it is
+// followed: a link to a tagged file outside the repository and one to a directory outside are
+// not scanned. A tagged file's name is not UTF-8, and a link under its U+FFFD text leads
+// outside: placement and change compile read files again under the walk's names and must not
+// read through that link, or they would judge the outside file's constant and name its
+// function as the tags' symbol.
+TEST_F(HostileRepository, LinksBelowALinkedScanRoot) {
+  write("quillspan.toml",
+        "[scan]\nroots = [\"src\"]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n\n"
+        "[[requirements]]\nid = \"REQ-A\"\n\n[[requirements]]\nid = \"REQ-OUT\"\n");
+  write_file(top() / "outside/tagged.rs", "// " + tag("impl", "REQ-OUT") + "\nfn s() {}\n");
+  write_file(top() / "outside/secret.rs",
+             "fn outside_secret_fn() {\n    let x = 1;\n}\n// x\n"
+             "const OUTSIDE_SECRET_NAME: u32 = 1;\n");
+  write("real/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("real/a\xff.rs", "fn a() {\n    // " + tag("unit", "REQ-A") + "\n}\n// " +
+                             tag("unit", "REQ-A") + "\nfn b() {}\n");
+  fs::create_directory_symlink("real", repo() / "src");
+  fs::create_symlink(top() / "outside/tagged.rs", repo() / "real/tagged.rs");
+  fs::create_directory_symlink(top() / "outside", repo() / "real/out");
+  fs::create_symlink(top() / "outside/secret.rs", repo() / "real/a\xef\xbf\xbd.rs");
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report),
+            std::vector<std::string>{"missing_stage REQ-OUT Requirement is missing "
+                                     "implementation evidence"});
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+  EXPECT_EQ(evidence(report, "REQ-A", "unit"),
+            (std::vector<std::string>{"src/a\xef\xbf\xbd.rs:2", "src/a\xef\xbf\xbd.rs:4"}));
+
+  const RunOutcome compiled = run({"change", "compile", "REQ-A"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_NE(compiled.out.find("src/ok.rs"), std::string::npos) << compiled.out;
+  EXPECT_NE(compiled.out.find(" in f"), std::string::npos) << compiled.out;
+  EXPECT_EQ(compiled.out.find("outside_secret_fn"), std::string::npos) << compiled.out;
+  EXPECT_EQ(compiled.out.find("OUTSIDE_SECRET_NAME"), std::string::npos) << compiled.out;
+}
+
 // A walked file whose name is not UTF-8 is named by its text with U+FFFD, and another entry
 // may carry exactly that name: a link to a file outside the repository, to a device that
 // never ends, or a FIFO. Placement reads files again by their names, and must read none of
