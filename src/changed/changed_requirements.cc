@@ -4,18 +4,12 @@
 // missing at the revision, or that no longer parses there, makes every current id changed.
 #include "changed/changed_requirements.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
+#include "manifest/manifest_file.h"
 #include "manifest/reader_error.h"
-#include "util/file.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -61,11 +55,8 @@ TitleMap titles_by_id(std::vector<Req> requirements) {
 Result<RequirementIdSet> changed_requirement_ids_since(const std::string& cwd,
                                                        const std::string& ref) {
   // The current manifest, from disk.
-  const auto text = read_whole_file(std::filesystem::path(cwd) / k_manifest_name);
+  const auto text = read_manifest_file(cwd);
   if (!text) return unexpected("read current manifest: " + text.error());
-  if (!utf8::is_valid(*text)) {
-    return unexpected("read current manifest: stream did not contain valid UTF-8");
-  }
   auto new_titles = read_requirement_titles(*text);
   if (!new_titles) return unexpected(std::move(new_titles).error());
 

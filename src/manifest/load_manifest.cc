@@ -1,33 +1,21 @@
 // load_manifest: reads quillspan.toml from the given directory, parses it into the raw records
 // and validates them. Each failing phase gives one "manifest_error: " message; a parse failure
 // carries the reader's whole report, so its closing parenthesis stands on a line of its own.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "manifest/manifest.h"
+#include "manifest/manifest_file.h"
 #include "manifest/raw_manifest.h"
 #include "manifest/reader_error.h"
 #include "manifest/validate.h"
-#include "util/file.h"
-#include "util/process.h"
-#include "util/utf8.h"
 
 namespace quillspan {
-namespace {}  // namespace
 
 Result<Manifest> load_manifest(const std::string& dir) {
   // Read: the whole file, as UTF-8.
-  Result<std::string> text = read_whole_file(std::filesystem::path(dir) / "quillspan.toml");
+  Result<std::string> text = read_manifest_file(dir);
   if (!text) return unexpected("manifest_error: cannot read quillspan.toml (" + text.error() + ")");
-  if (!utf8::is_valid(text.value())) {
-    return unexpected(
-        "manifest_error: cannot read quillspan.toml (stream did not contain valid UTF-8)");
-  }
 
   // Parse: TOML onto the raw records.
   ReadResult<RawManifest> raw = parse_raw_manifest(text.value());

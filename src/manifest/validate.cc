@@ -6,13 +6,11 @@
 #include "manifest/validate.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <unordered_set>
 #include <utility>
 
+#include "util/paths.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -50,24 +48,6 @@ bool is_builtin_stage(std::string_view name) {
     if (name == builtin) return true;
   }
   return false;
-}
-
-// The canonical form of `path` (absolute, every link resolved), or the errno of the failure.
-Result<std::filesystem::path, int> canonical_path(const std::filesystem::path& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  if (!resolved) return unexpected(errno);
-  return std::filesystem::path(resolved.get());
-}
-
-// True when `root`'s components begin with all of `repo`'s components.
-bool is_inside(const std::filesystem::path& root, const std::filesystem::path& repo) {
-  auto root_it = root.begin();
-  for (const auto& component : repo) {
-    if (root_it == root.end() || *root_it != component) return false;
-    ++root_it;
-  }
-  return true;
 }
 
 Result<std::vector<StageDef>> validate_custom_stages(

@@ -53,6 +53,8 @@ bool starts_with_components(const std::vector<std::string>& path,
   return true;
 }
 
+}  // namespace
+
 std::string join_path(const std::string& dir, std::string_view name) {
   std::string out;
   out.reserve(dir.size() + 1 + name.size());
@@ -61,8 +63,6 @@ std::string join_path(const std::string& dir, std::string_view name) {
   out += name;
   return out;
 }
-
-}  // namespace
 
 std::vector<GlobPattern> compile_excludes(const std::vector<std::string>& patterns) {
   std::vector<GlobPattern> compiled;

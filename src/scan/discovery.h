@@ -28,6 +28,10 @@ struct ScanState {
 // The exclude texts that compile, compiled, in order; a text that does not compile is dropped.
 std::vector<GlobPattern> compile_excludes(const std::vector<std::string>& patterns);
 
+// `dir` and `name` joined by one "/" (none added when `dir` ends with one): the full path of
+// a scan root or of a listed or walked entry.
+std::string join_path(const std::string& dir, std::string_view name);
+
 // Every component of `path` as text, invalid UTF-8 replaced by U+FFFD: "/" for the root of
 // an absolute path, "." only as the first component of a relative path, ".." as written.
 // Empty components (repeated or trailing "/") and inner "." components are dropped.

@@ -29,15 +29,6 @@ EntryType type_of_mode(mode_t mode) {
   return EntryType::other;
 }
 
-std::string join_path(const std::string& dir, std::string_view name) {
-  std::string out;
-  out.reserve(dir.size() + 1 + name.size());
-  out += dir;
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 class Walker {
  public:
   explicit Walker(ScanState& state) : m_state(state) {}

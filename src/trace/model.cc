@@ -121,6 +121,7 @@ TraceModel build_trace(const Manifest& manifest, const ScanResult& scan) {
   model.stages = std::move(stages);
   model.groups = manifest.groups;
   model.unjudged_files = 0;
+  model.scan_roots = manifest.roots;
   return model;
 }
 

@@ -66,6 +66,9 @@ struct TraceModel {
   std::vector<std::string> stages;  // report order: ordered_stages
   std::vector<Group> groups;
   std::uint64_t unjudged_files = 0;
+  // The manifest's scan roots as written: change compile reads tagged files again through
+  // them, as placement does.
+  std::vector<std::string> scan_roots;
 };
 
 struct TraceSummary {

@@ -4,16 +4,10 @@
 // misplaced_tag findings; code files that cannot be indexed cleanly are only counted.
 #include "trace/placement.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 
+#include "scan/reread.h"
 #include "trace/placement_rules.h"
 #include "util/invariant.h"
 #include "util/utf8.h"
@@ -257,40 +251,6 @@ Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerd
   return finding;
 }
 
-std::optional<std::string> read_utf8_file(const std::string& dir, std::string_view path) {
-  // Only a regular file reached without a symbolic link is read, as the scanner reads
-  // nothing else: the walk names a file whose name is not UTF-8 by its text with U+FFFD, and
-  // another entry may carry exactly that text, such as a link to a file outside the
-  // repository or to a device that never ends.
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::canonical(dir, error);
-  if (error) return std::nullopt;
-  const std::filesystem::path full = (root / std::filesystem::path(path)).lexically_normal();
-  if (std::filesystem::canonical(full, error) != full || error) return std::nullopt;
-  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  bool failed = false;
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      failed = got < 0;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (failed || !utf8::is_valid(text)) return std::nullopt;
-  return text;
-}
-
 // [impl->REQ-PLACEMENT-CODE]
 // [impl->REQ-PLACEMENT-UNJUDGED]
 PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
@@ -307,8 +267,10 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
   }
 
   for (const auto& [path, tags] : files) {
-    const std::optional<std::string> text = read_utf8_file(dir, path);
-    if (!text) continue;  // vanished, unreadable or not UTF-8: neither judged nor counted
+    // Vanished, unreadable, not UTF-8 or not reachable as the scan reached files: neither
+    // judged nor counted.
+    const std::optional<std::string> text = read_scanned_file(dir, manifest.roots, path);
+    if (!text) continue;
 
     std::vector<std::optional<PlacementVerdict>> verdicts;
     verdicts.reserve(tags.size());

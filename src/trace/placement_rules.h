@@ -96,7 +96,4 @@ std::string placement_message(std::string_view stage, const PlacementVerdict& ve
 // The misplaced_tag finding of a verdict on `tag`.
 Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerdict& verdict);
 
-// The whole text of `dir`/`path` when it can be read and is valid UTF-8; none otherwise.
-std::optional<std::string> read_utf8_file(const std::string& dir, std::string_view path);
-
 }  // namespace quillspan

@@ -7,16 +7,18 @@
 #include <string>
 #include <utility>
 
+#include "scan/reread.h"
 #include "syntax/syntax_index.h"
 #include "trace/placement_rules.h"
 
 namespace quillspan {
 
-void resolve_tag_symbols(const std::string& dir, ChangeContract& contract) {
+void resolve_tag_symbols(const std::string& dir, const std::vector<std::string>& roots,
+                         ChangeContract& contract) {
   for (ContextFile& file : contract.context_files) {
     const std::optional<Language> language = language_for_path(file.path);
     if (!language) continue;
-    const std::optional<std::string> text = read_utf8_file(dir, file.path);
+    const std::optional<std::string> text = read_scanned_file(dir, roots, file.path);
     if (!text) continue;
     const std::optional<SyntaxIndex> index = index_source(*text, *language);
     if (!index) continue;

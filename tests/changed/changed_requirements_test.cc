@@ -1,6 +1,7 @@
 #include "changed/changed_requirements.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -159,12 +160,41 @@ TEST_F(ChangedRequirementIds, CurrentManifestErrors) {
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error(), "read current manifest: stream did not contain valid UTF-8");
 
+  // The read is the manifest loader's: a FIFO is refused at once, a link out is not followed.
+  repo.remove("quillspan.toml");
+  ASSERT_EQ(::mkfifo(repo.path("quillspan.toml").c_str(), 0644), 0);
+  const auto fifo = changed_requirement_ids_since(repo.root(), "HEAD");
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error(), "read current manifest: not a regular file");
+  repo.remove("quillspan.toml");
+  std::filesystem::create_symlink("/proc/self/environ", repo.path("quillspan.toml"));
+  const auto outside = changed_requirement_ids_since(repo.root(), "HEAD");
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error(),
+            "read current manifest: a symbolic link to a file outside the repository is not "
+            "followed");
+  repo.remove("quillspan.toml");
+
   const std::string text = "[requirements]\nid = \"REQ-A\"\n";
   repo.write("quillspan.toml", text);
   const auto unparsable = changed_requirement_ids_since(repo.root(), "HEAD");
   ASSERT_FALSE(unparsable);
   EXPECT_EQ(unparsable.error(),
             "parse manifest at ref: " + render_reader_report(deserialize_raw(text).error(), text));
+}
+
+// A manifest that links to a file inside the repository is read through the link.
+TEST_F(ChangedRequirementIds, CurrentManifestThatLinksInsideTheRepository) {
+  repo.write("quillspan.toml", "[[requirements]]\nid = \"REQ-A\"\ntitle = \"Alpha\"\n");
+  repo.commit_all("base");
+  repo.remove("quillspan.toml");
+  repo.write("config/quillspan.toml",
+             "[[requirements]]\nid = \"REQ-A\"\ntitle = \"Alpha\"\n"
+             "[[requirements]]\nid = \"REQ-B\"\ntitle = \"Beta\"\n");
+  std::filesystem::create_symlink("config/quillspan.toml", repo.path("quillspan.toml"));
+  const auto ids = changed_requirement_ids_since(repo.root(), "HEAD");
+  ASSERT_TRUE(ids) << ids.error();
+  EXPECT_EQ(sorted(*ids), (std::set<std::string>{"REQ-B"}));
 }
 
 TEST_F(ChangedRequirementIds, UnknownRevisionReportsGitsErrorUntrimmed) {

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/process.h"
@@ -224,6 +225,82 @@ TEST(EmptyOptionValue, EqualsSignSpellingMatchesSeparateEmptyArgument) {
     // The value reached the run step: the argument parser did not refuse the command line.
     EXPECT_EQ(with_equals->stderr_bytes.find("Usage: quillspan"), std::string::npos)
         << with_equals->stderr_bytes;
+  }
+}
+
+// A tag as the scanner reads it, built here so that this file's own text never holds one.
+std::string tag(const std::string& stage, const std::string& id) {
+  return "[" + stage + "->" + id + "]";
+}
+
+void write_tree_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  write_file(path, text);
+}
+
+// A scan root that is a link to a directory inside the repository is walked through the link,
+// and placement and change compile read its files again through it too. So the same files
+// under a root that is a plain directory, a link to one, or two levels deep below a link give
+// the same reports byte for byte: a misplaced tag in code and in Markdown, and the symbols of
+// tags in Rust and in a subdirectory. The copies are not git repositories: the roots are
+// walked.
+TEST(LinkedScanRoot, ReportsAsThroughAPlainDirectory) {
+  struct Layout {
+    std::string root;        // as the manifest writes it
+    std::string plain;       // the directory that holds the files in the plain copy
+    std::string link;        // the link in the linked copy ...
+    std::string target;      // ... its target, relative to the link's directory
+    std::string linked_dir;  // and the directory that holds the files there
+  };
+  const std::vector<Layout> layouts = {
+      {"src", "src", "src", "real", "real"},
+      {"./src/", "src", "src", "real", "real"},
+      {"code/src", "code/src", "code", "store", "store/src"},
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.rs", "fn f() {}\n// " + tag("impl", "REQ-A-1") + "\n"},
+      {"b.rs", "// " + tag("impl", "REQ-A-1") + "\nfn g() {}\n"},
+      {"sub/c.py", "def h():\n    pass  # " + tag("unit", "REQ-A-1") + "\n"},
+      {"notes.md", tag("doc", "REQ-A-1") + "\n"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"}, {"list", "--json"}, {"change", "compile", "REQ-A-1"}};
+
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE("root " + layout.root);
+    const std::string manifest = "[scan]\nroots = [\"" + layout.root +
+                                 "\"]\ngit = \"off\"\n\n[[requirements]]\nid = \"REQ-A-1\"\n"
+                                 "title = \"The tool shall trace\"\n";
+    TempDir plain("linked-root-plain");
+    TempDir linked("linked-root-linked");
+    write_file(plain.path() / "quillspan.toml", manifest);
+    write_file(linked.path() / "quillspan.toml", manifest);
+    for (const auto& [name, text] : files) {
+      write_tree_file(plain.path() / layout.plain / name, text);
+      write_tree_file(linked.path() / layout.linked_dir / name, text);
+    }
+    fs::create_directory_symlink(layout.target, linked.path() / layout.link);
+
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command.back());
+      const auto through_plain = run_quillspan(plain.path(), command);
+      const auto through_link = run_quillspan(linked.path(), command);
+      ASSERT_TRUE(through_plain) << through_plain.error();
+      ASSERT_TRUE(through_link) << through_link.error();
+      EXPECT_EQ(through_plain->stderr_bytes, "");
+      EXPECT_EQ(through_link->stdout_bytes, through_plain->stdout_bytes);
+      EXPECT_EQ(through_link->stderr_bytes, through_plain->stderr_bytes);
+      EXPECT_EQ(through_link->exit_code, through_plain->exit_code);
+      // The plain copy itself judged and resolved the files.
+      if (command.front() == "list") {
+        EXPECT_NE(through_plain->stdout_bytes.find("misplaced_tag"), std::string::npos);
+        EXPECT_NE(through_plain->stdout_bytes.find("notes.md"), std::string::npos);
+      } else {
+        EXPECT_NE(through_plain->stdout_bytes.find("] in g"), std::string::npos)
+            << through_plain->stdout_bytes;
+        EXPECT_NE(through_plain->stdout_bytes.find("] in h"), std::string::npos);
+      }
+    }
   }
 }
 

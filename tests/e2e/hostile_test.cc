@@ -238,8 +238,10 @@ class HostileRepository : public ::testing::Test {
     }
     argv.emplace_back(QUILLSPAN_BINARY);
     argv.insert(argv.end(), args.begin(), args.end());
-    const EnvOverrides env = {
-        {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"NO_COLOR", "1"}};
+    const EnvOverrides env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                              {"GIT_CONFIG_NOSYSTEM", "1"},
+                              {"NO_COLOR", "1"},
+                              {"QUILLSPAN_HOSTILE_SECRET", k_secret}};
     const auto start = std::chrono::steady_clock::now();
     const auto result = run_process(argv, env);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -669,26 +671,111 @@ TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
             "  [--] int (not required)\n");
 }
 
-// A manifest that is a link is not followed, wherever it points: through a link to
+// A manifest that is a link is followed only to a regular file inside the repository, and
+// then read like a plain manifest. Any other link is refused without being opened: through
 // /proc/self/environ the parse error report would print the environment of the run (the
-// secrets of a CI job), and a link to /dev/zero would be read forever.
+// secrets of a CI job), /dev/zero would be read forever, and a manifest outside the
+// repository would show its text in the report.
 TEST_F(HostileRepository, ManifestThatIsALink) {
+  const std::string manifest = "[[requirements]]\nid = \"REQ-A\"\n";
   write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
-  for (const char* target : {"/proc/self/environ", "/dev/zero", "real.toml"}) {
+  write("config/quillspan.toml", manifest);
+  write_file(top() / "outside/quillspan.toml", "OUTSIDE_MANIFEST_TEXT =\n");
+  const std::vector<std::string> commands[] = {{"list"}, {"lint"}, {"list", "--json"}};
+
+  write("quillspan.toml", manifest);
+  std::vector<RunOutcome> plain;
+  for (const std::vector<std::string>& command : commands) plain.push_back(run(command));
+  ASSERT_EQ(plain[0].status, 0) << plain[0].err;
+  ASSERT_NE(plain[0].out.find("REQ-A"), std::string::npos) << plain[0].out;
+
+  for (const char* target :
+       {"config/quillspan.toml", "/proc/self/environ", "/dev/zero", "../outside/quillspan.toml"}) {
     SCOPED_TRACE(target);
-    write("real.toml", "[[requirements]]\nid = \"REQ-A\"\n");
     fs::remove(repo() / "quillspan.toml");
     fs::create_symlink(target, repo() / "quillspan.toml");
-    for (const char* command : {"list", "lint"}) {
-      const RunOutcome refused = run({command});
-      EXPECT_EQ(refused.status, 2);
-      EXPECT_EQ(refused.out, "");
-      EXPECT_EQ(refused.err,
-                "manifest_error: cannot read quillspan.toml (Too many levels of symbolic links "
-                "(os error 40))\n");
-      EXPECT_EQ(refused.err.find(k_secret), std::string::npos);
+    const bool inside = std::string(target) == "config/quillspan.toml";
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      SCOPED_TRACE(commands[i].back());
+      const RunOutcome outcome = run(commands[i]);
+      if (inside) {
+        EXPECT_EQ(outcome.status, plain[i].status);
+        EXPECT_EQ(outcome.out, plain[i].out);
+        EXPECT_EQ(outcome.err, plain[i].err);
+        continue;
+      }
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err,
+                "manifest_error: cannot read quillspan.toml (a symbolic link to a file outside "
+                "the repository is not followed)\n");
+      EXPECT_EQ(outcome.err.find(k_secret), std::string::npos);
+      EXPECT_EQ(outcome.err.find("OUTSIDE_MANIFEST_TEXT"), std::string::npos);
     }
   }
+}
+
+// A FIFO named quillspan.toml, held open by the test with a manifest waiting in it, is
+// refused at once: the command neither blocks on the open nor takes the text out of the pipe.
+TEST_F(HostileRepository, ManifestThatIsAFifo) {
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  const fs::path fifo = repo() / "quillspan.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int fifo_fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo_fd, 0);
+  const std::string pending = "[[requirements]]\nid = \"REQ-A\"\n";
+  ASSERT_EQ(::write(fifo_fd, pending.data(), pending.size()), static_cast<ssize_t>(pending.size()));
+
+  for (const char* command : {"list", "lint"}) {
+    SCOPED_TRACE(command);
+    const RunOutcome refused = run({command});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "manifest_error: cannot read quillspan.toml (not a regular file)\n");
+  }
+
+  std::string drained(pending.size() + 1, '\0');
+  EXPECT_EQ(::read(fifo_fd, drained.data(), drained.size()), static_cast<ssize_t>(pending.size()))
+      << "something read from the FIFO";
+  ::close(fifo_fd);
+}
+
+// The scan root src is a link to real/, which the walk follows, but no link below it is
+// followed: a link to a tagged file outside the repository and one to a directory outside are
+// not scanned. A tagged file's name is not UTF-8, and a link under its U+FFFD text leads
+// outside: placement and change compile read files again under the walk's names and must not
+// read through that link, or they would judge the outside file's constant and name its
+// function as the tags' symbol.
+TEST_F(HostileRepository, LinksBelowALinkedScanRoot) {
+  write("quillspan.toml",
+        "[scan]\nroots = [\"src\"]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n\n"
+        "[[requirements]]\nid = \"REQ-A\"\n\n[[requirements]]\nid = \"REQ-OUT\"\n");
+  write_file(top() / "outside/tagged.rs", "// " + tag("impl", "REQ-OUT") + "\nfn s() {}\n");
+  write_file(top() / "outside/secret.rs",
+             "fn outside_secret_fn() {\n    let x = 1;\n}\n// x\n"
+             "const OUTSIDE_SECRET_NAME: u32 = 1;\n");
+  write("real/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("real/a\xff.rs", "fn a() {\n    // " + tag("unit", "REQ-A") + "\n}\n// " +
+                             tag("unit", "REQ-A") + "\nfn b() {}\n");
+  fs::create_directory_symlink("real", repo() / "src");
+  fs::create_symlink(top() / "outside/tagged.rs", repo() / "real/tagged.rs");
+  fs::create_directory_symlink(top() / "outside", repo() / "real/out");
+  fs::create_symlink(top() / "outside/secret.rs", repo() / "real/a\xef\xbf\xbd.rs");
+
+  const json report = list_json();
+  EXPECT_EQ(finding_lines(report),
+            std::vector<std::string>{"missing_stage REQ-OUT Requirement is missing "
+                                     "implementation evidence"});
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+  EXPECT_EQ(evidence(report, "REQ-A", "unit"),
+            (std::vector<std::string>{"src/a\xef\xbf\xbd.rs:2", "src/a\xef\xbf\xbd.rs:4"}));
+
+  const RunOutcome compiled = run({"change", "compile", "REQ-A"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_NE(compiled.out.find("src/ok.rs"), std::string::npos) << compiled.out;
+  EXPECT_NE(compiled.out.find(" in f"), std::string::npos) << compiled.out;
+  EXPECT_EQ(compiled.out.find("outside_secret_fn"), std::string::npos) << compiled.out;
+  EXPECT_EQ(compiled.out.find("OUTSIDE_SECRET_NAME"), std::string::npos) << compiled.out;
 }
 
 // A walked file whose name is not UTF-8 is named by its text with U+FFFD, and another entry

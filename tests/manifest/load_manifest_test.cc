@@ -1,14 +1,19 @@
 // load_manifest on real directories: reading, the parse message, every validation message,
 // the order in which checks run, and scan roots resolved against the repository root.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "manifest/manifest.h"
 #include "util/process.h"
@@ -320,14 +325,89 @@ TEST_F(LoadManifest, ReadFailures) {
   fs::create_directory(manifest_path());
   EXPECT_EQ(load_manifest(dir()).error(),
             "manifest_error: cannot read quillspan.toml (Is a directory (os error 21))");
-  // A manifest that is a link is not followed, not even to a good manifest: a repository could
-  // point it at any file of the machine, such as /proc/self/environ, and the parse report
-  // would print that file's text.
-  fs::remove(manifest_path());
-  std::ofstream(fs::path(dir()) / "real.toml") << "[scan]\n";
-  fs::create_symlink("real.toml", manifest_path());
-  EXPECT_EQ(load_manifest(dir()).error(),
-            "manifest_error: cannot read quillspan.toml (" + os_error_text(ELOOP) + ")");
+}
+
+// A manifest that is a link is followed only when it resolves to a regular file inside the
+// repository, which shows nothing the repository does not hold; a link elsewhere could point
+// the parse report at any file of the machine, such as /proc/self/environ. Nothing but a
+// regular file is opened, so a FIFO cannot hold the load up. Missing targets, loops and
+// directories keep the system's text.
+TEST_F(LoadManifest, LinkedAndSpecialManifests) {
+  constexpr std::string_view k_good = "[[requirements]]\nid = \"REQ-LINKED\"\n";
+  const std::string outside_link =
+      "a symbolic link to a file outside the repository is not followed";
+  const std::string special_link =
+      "a symbolic link to something other than a regular file is not followed";
+  // Its name begins with the repository's, so a test by text prefix would take it as inside.
+  const fs::path outside = m_dir.parent_path() / (m_dir.filename().string() + "-outside");
+  fs::create_directories(outside);
+  fs::create_directories(m_dir / "config");
+  fs::create_directories(m_dir / "dir.toml");
+  std::ofstream(outside / "quillspan.toml") << k_good;
+  std::ofstream(m_dir / "config/quillspan.toml") << k_good;
+  fs::create_symlink("config/quillspan.toml", m_dir / "second.toml");
+  fs::create_symlink(m_dir / "config/quillspan.toml", outside / "back-inside.toml");
+  ASSERT_EQ(::mkfifo((m_dir / "pipe.toml").c_str(), 0644), 0);
+
+  enum class Kind { link, fifo, socket };
+  struct Case {
+    Kind kind;
+    std::string target;
+    std::string error;  // empty: the manifest loads
+  };
+  const std::vector<Case> cases = {
+      {Kind::link, "config/quillspan.toml", ""},
+      {Kind::link, (m_dir / "config/quillspan.toml").string(), ""},
+      {Kind::link, "second.toml", ""},
+      {Kind::link, (outside / "back-inside.toml").string(), ""},
+      {Kind::link, (outside / "quillspan.toml").string(), outside_link},
+      {Kind::link, "../" + outside.filename().string() + "/quillspan.toml", outside_link},
+      {Kind::link, "/proc/self/environ", outside_link},
+      {Kind::link, "/dev/zero", outside_link},
+      {Kind::link, (outside / "missing.toml").string(), os_error_text(ENOENT)},
+      {Kind::link, "missing.toml", os_error_text(ENOENT)},
+      {Kind::link, "quillspan.toml", os_error_text(ELOOP)},
+      {Kind::link, "dir.toml", os_error_text(EISDIR)},
+      {Kind::link, "pipe.toml", special_link},
+      {Kind::fifo, "", "not a regular file"},
+      {Kind::socket, "", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind == Kind::link ? "link to " + c.target
+                                      : (c.kind == Kind::fifo ? "FIFO" : "socket"));
+    std::error_code ignored;
+    fs::remove(manifest_path(), ignored);
+    switch (c.kind) {
+      case Kind::link:
+        fs::create_symlink(c.target, manifest_path());
+        break;
+      case Kind::fifo:
+        ASSERT_EQ(::mkfifo(manifest_path().c_str(), 0644), 0);
+        break;
+      case Kind::socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = manifest_path().string();
+        ASSERT_LT(name.size(), sizeof(address.sun_path));
+        std::copy(name.begin(), name.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+        break;
+      }
+    }
+    const Result<Manifest> manifest = load_manifest(dir());
+    if (c.error.empty()) {
+      ASSERT_TRUE(manifest) << manifest.error();
+      ASSERT_EQ(manifest->requirements.size(), 1u);
+      EXPECT_EQ(manifest->requirements[0].id, "REQ-LINKED");
+    } else {
+      ASSERT_FALSE(manifest);
+      EXPECT_EQ(manifest.error(), "manifest_error: cannot read quillspan.toml (" + c.error + ")");
+    }
+  }
+  fs::remove_all(outside);
 }
 
 TEST_F(LoadManifest, UnreadableFile) {
@@ -374,6 +454,13 @@ TEST_F(LoadManifest, RepositoryRootReachedThroughALink) {
   const Result<Manifest> manifest = load_manifest((m_dir / "link").string());
   ASSERT_TRUE(manifest) << manifest.error();
   EXPECT_EQ(manifest.value().roots, (std::vector<std::string>{"src", "."}));
+
+  // A manifest link is judged against the resolved repository, not the path it was given.
+  fs::rename(m_dir / "real" / "quillspan.toml", m_dir / "real" / "src" / "quillspan.toml");
+  fs::create_symlink("src/quillspan.toml", m_dir / "real" / "quillspan.toml");
+  const Result<Manifest> linked = load_manifest((m_dir / "link").string());
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_EQ(linked.value().roots, (std::vector<std::string>{"src", "."}));
 }
 
 }  // namespace

@@ -539,11 +539,12 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   EXPECT_EQ(off.unjudged_files, 0u);
 }
 
-// Placement reads only what the scanner reads: a regular file reached without a link. A
-// walked file whose name is not UTF-8 is named with U+FFFD, and a link may carry exactly that
-// name; through it, placement once judged (and named in its messages) the items of a file
-// outside the repository. Links, links among the directories above and FIFOs are neither
-// judged nor counted, and a FIFO does not block the read.
+// Placement reads only what the scanner reads: a regular file reached without a link below
+// the scan root (here the repository itself). A walked file whose name is not UTF-8 is named
+// with U+FFFD, and a link may carry exactly that name; through it, placement once judged (and
+// named in its messages) the items of a file outside the repository. Links, links among the
+// directories above and FIFOs are neither judged nor counted, and a FIFO does not block the
+// read.
 TEST_F(PlacementRepo, LinksAndSpecialFilesAreNeitherJudgedNorCounted) {
   const std::filesystem::path outside = std::filesystem::path(m_dir + "-outside");
   std::filesystem::create_directories(outside / "dir");
