@@ -233,10 +233,13 @@ TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
     }
     EXPECT_TRUE(index_for_placement(path, "function f() {}\n").has_value());
   }
+  // The sanitizer's allocator holds freed memory back for a while and keeps no count of
+  // what is in use, so there the leak checker stands in for these two.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak_rss_kib() - peak_before, 100 * 1024);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps no such count
   EXPECT_LT(mallinfo2().uordblks, in_use_before + 1024 * 1024);
 #else
+  (void)peak_before;
   (void)in_use_before;
 #endif
 }
