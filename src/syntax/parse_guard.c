@@ -40,9 +40,8 @@ static struct {
   jmp_buf abandon;
 } g_guard;
 
+/* Bytes requested from the tracking allocator since the program started. */
 static uint64_t g_allocated_bytes;
-
-uint64_t quillspan_parser_allocated_bytes(void) { return g_allocated_bytes; }
 
 static void link_after(Block* place, Block* block) {
   block->prev = place;

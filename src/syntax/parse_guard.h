@@ -14,9 +14,6 @@
 extern "C" {
 #endif
 
-/* Bytes requested from the tracking allocator since the program started. */
-uint64_t quillspan_parser_allocated_bytes(void);
-
 /* Makes a parser for `language` and parses `input` with `options`. The parse may request at
  * most `allocation_budget` bytes beyond what making the parser took, and its lexer may be
  * handed at most `read_budget` bytes of text (the text is handed out in chunks of at most

@@ -86,8 +86,8 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 //   and small files at most 1.5 MiB.
 // - Bytes of text handed to the lexer, enforced at every read by the parse guard, as within
 //   one operation a grammar's scanner can read the rest of the text again for every token
-//   (4 s for 16 KiB of some malformed shell text, and the square of the size beyond). Ordinary
-//   code is read one to two times over, at most about 25 times in a sample of 10,000 files.
+//   (4 s for 20 KB of some malformed shell text, and the square of the size beyond). Ordinary
+//   code is read one to two times over, at most 23 times in a sample of 10,000 files.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
 // would hold an error node too.
