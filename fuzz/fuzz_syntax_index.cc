@@ -7,12 +7,11 @@
 // up to 2041, less when the text would pass 4 KiB), and the rest, split at its first NUL
 // byte into an opening and a closing text, is indexed as the opening text repeated depth times
 // followed by the closing text repeated depth times. Depth and size stay where one input
-// indexes within the fuzzer's time limit under the sanitizers: nested definitions have
-// qualified names that grow with the square of the depth, and tree-sitter's error recovery
+// indexes within the fuzzer's time limit under the sanitizers: tree-sitter's error recovery
 // grows faster than the text.
 //
-// Every item must span lines of the text, start no later than it ends, and the first code
-// line, comment lines and blank lines must be lines of the text. The index built for
+// Every item must span lines of the text, start no later than it ends, name its enclosing
+// definitions through a chain that leads outward, and the first code line, comment lines and blank lines must be lines of the text. The index built for
 // placement (which stops parsing at the first error it cannot get past) must exist exactly
 // when the whole-file index exists without errors, and then be the same index.
 #include <algorithm>
@@ -62,12 +61,22 @@ constexpr std::string_view placement_path(Language language) {
   return "";
 }
 
-bool same_items(const std::vector<CodeItem>& a, const std::vector<CodeItem>& b) {
-  return std::equal(
-      a.begin(), a.end(), b.begin(), b.end(), [](const CodeItem& x, const CodeItem& y) {
-        return x.name == y.name && x.start_line == y.start_line && x.end_line == y.end_line &&
-               x.is_definition == y.is_definition && x.kind == y.kind;
-      });
+// The same items with the same names, compared part by part (the whole names of deeply
+// nested definitions would cost the square of the depth to build).
+bool same_items(const SyntaxIndex& a, const SyntaxIndex& b) {
+  const auto same_scope = [](const ScopeName& x, const ScopeName& y) {
+    return x.name == y.name && x.outer == y.outer;
+  };
+  return a.separator == b.separator &&
+         std::equal(a.scopes.begin(), a.scopes.end(), b.scopes.begin(), b.scopes.end(),
+                    same_scope) &&
+         std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(),
+                    [](const CodeItem& x, const CodeItem& y) {
+                      return x.name == y.name && x.name_prefix == y.name_prefix &&
+                             x.name_suffix == y.name_suffix && x.scope == y.scope &&
+                             x.start_line == y.start_line && x.end_line == y.end_line &&
+                             x.is_definition == y.is_definition && x.kind == y.kind;
+                    });
 }
 
 void check_placement_index(const std::optional<SyntaxIndex>& whole,
@@ -75,7 +84,7 @@ void check_placement_index(const std::optional<SyntaxIndex>& whole,
   check(placement.has_value() == (whole.has_value() && !whole->has_error),
         "placement index differs from the whole-file index in existing");
   if (!placement) return;
-  check(same_items(placement->items, whole->items) &&
+  check(same_items(*placement, *whole) &&
             placement->comment_lines == whole->comment_lines &&
             placement->blank_lines == whole->blank_lines &&
             placement->first_code_line == whole->first_code_line,
@@ -111,6 +120,15 @@ void check_index(const SyntaxIndex& index, std::string_view text) {
   for (const CodeItem& item : index.items) {
     check(item.start_line >= 1 && item.start_line <= item.end_line && item.end_line <= limit,
           "item outside the text's lines");
+  }
+  // Every name's chain of enclosing definitions leads outward to the top.
+  for (std::size_t i = 0; i < index.scopes.size(); ++i) {
+    check(index.scopes[i].outer == k_no_scope || index.scopes[i].outer < i,
+          "a scope's enclosing scope is not an earlier one");
+  }
+  for (const CodeItem& item : index.items) {
+    check(item.scope == k_no_scope || item.scope < index.scopes.size(),
+          "an item's scope lies outside the index");
   }
   for (const std::uint64_t line : index.comment_lines) {
     check(line >= 1 && line <= limit, "comment line outside the text");

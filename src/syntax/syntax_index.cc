@@ -146,8 +146,7 @@ SyntaxIndex index_cmake(std::string_view text) {
   const CmakeParse parse = parse_cmake(text);
   index.has_error = parse.has_error;
   const std::uint64_t line_count = record_blank_lines(text, index);
-  std::vector<std::string> scope;
-  walk_cmake_nodes(parse, make_source(text), scope, index);
+  walk_cmake_nodes(parse, make_source(text), index);
   set_first_code_line(line_count, index);
   return index;
 }
@@ -189,8 +188,7 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
   index.has_error = ts_node_has_error(root);
   if (scope == IndexScope::clean_file && index.has_error) return std::nullopt;
   const std::uint64_t line_count = record_blank_lines(text, index);
-  std::vector<std::string> names;
-  walk_syntax_node(root, make_source(text), language, names, index, windows);
+  walk_syntax_node(root, make_source(text), language, index, windows);
   set_first_code_line(line_count, index);
   return index;
 }
@@ -209,6 +207,26 @@ std::string_view item_kind_text(ItemKind kind) {
       return "statement";
   }
   invariant_failure("unknown item kind");
+}
+
+std::string qualified_name(const SyntaxIndex& index, const CodeItem& item) {
+  std::vector<std::string_view> outer;
+  std::size_t size = item.name_prefix.size() + item.name.size() + item.name_suffix.size();
+  for (std::size_t at = item.scope; at != k_no_scope; at = index.scopes[at].outer) {
+    check(at < index.scopes.size(), "a name's scope lies outside its index");
+    outer.push_back(index.scopes[at].name);
+    size += index.scopes[at].name.size() + index.separator.size();
+  }
+  std::string name;
+  name.reserve(size);
+  for (auto part = outer.rbegin(); part != outer.rend(); ++part) {
+    name += *part;
+    name += index.separator;
+  }
+  name += item.name_prefix;
+  name += item.name;
+  name += item.name_suffix;
+  return name;
 }
 
 std::optional<Language> language_for_path(std::string_view path) {

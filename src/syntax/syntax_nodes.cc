@@ -1,5 +1,5 @@
 // Node utilities of the syntax index. Node texts are cut as views into the source and
-// copied only when an item records them; kinds of the walk's own nodes come from a
+// never copied: items and scope entries keep the views; kinds of the walk's own nodes come from a
 // per-grammar symbol table, while the few child and value tests compare kind texts.
 #include "syntax/syntax_nodes.h"
 
@@ -75,15 +75,12 @@ NodeKind NodeKindTable::of(TSNode node) const {
   return symbol < m_kinds.size() ? m_kinds[symbol] : NodeKind::other;
 }
 
-std::string_view node_text_view(TSNode node, const Source& source) {
+std::string_view node_text(TSNode node, const Source& source) {
   return source_slice(source, ts_node_start_byte(node), ts_node_end_byte(node));
 }
 
-std::string node_text(TSNode node, const Source& source) {
-  return std::string(node_text_view(node, source));
-}
-
-std::optional<std::string> field_text(TSNode node, const char* field, const Source& source) {
+std::optional<std::string_view> field_text(TSNode node, const char* field,
+                                           const Source& source) {
   const TSNode child =
       ts_node_child_by_field_name(node, field, static_cast<std::uint32_t>(std::strlen(field)));
   if (ts_node_is_null(child)) return std::nullopt;
@@ -96,9 +93,9 @@ bool has_field(TSNode node, const char* field) {
 }
 
 std::optional<NameAndSpan> name_and_span(TSNode node, const Source& source) {
-  std::optional<std::string> name = field_text(node, "name", source);
+  const std::optional<std::string_view> name = field_text(node, "name", source);
   if (!name) return std::nullopt;
-  return NameAndSpan{std::move(*name), line_span(node)};
+  return NameAndSpan{*name, line_span(node)};
 }
 
 LineSpan line_span(TSNode node) {
@@ -121,20 +118,29 @@ void mark_comment_lines(LineSpan span, SyntaxIndex& index) {
   }
 }
 
-void push_item(SyntaxIndex& index, std::string name, LineSpan span, ItemKind kind) {
-  index.items.push_back(CodeItem{std::move(name), span.start_line, span.end_line, false, kind});
+void push_item(SyntaxIndex& index, std::string_view name, LineSpan span, ItemKind kind) {
+  index.items.push_back(CodeItem{
+      .name = name, .start_line = span.start_line, .end_line = span.end_line, .kind = kind});
 }
 
-void push_definition(SyntaxIndex& index, std::vector<std::string>& scope,
-                     std::string_view separator, std::string name, LineSpan span, ItemKind kind) {
-  std::string qualified;
-  for (const std::string& outer : scope) {
-    qualified += outer;
-    qualified += separator;
-  }
-  qualified += name;
-  index.items.push_back(CodeItem{std::move(qualified), span.start_line, span.end_line, true, kind});
-  scope.push_back(std::move(name));
+void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name,
+                     LineSpan span, ItemKind kind) {
+  index.items.push_back(CodeItem{.name = name,
+                                 .start_line = span.start_line,
+                                 .end_line = span.end_line,
+                                 .is_definition = true,
+                                 .kind = kind,
+                                 .scope = scope});
+  index.scopes.push_back(ScopeName{name, scope});
+  scope = index.scopes.size() - 1;
+}
+
+void push_labelled_item(SyntaxIndex& index, StatementLabel label, LineSpan span, ItemKind kind) {
+  index.items.push_back(CodeItem{.name = label.head,
+                                 .start_line = span.start_line,
+                                 .end_line = span.end_line,
+                                 .kind = kind,
+                                 .name_suffix = label.is_cut ? k_ellipsis : std::string_view()});
 }
 
 std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind) {
@@ -175,23 +181,59 @@ bool is_top_level(Ancestors ancestors) {
   return true;
 }
 
-std::string statement_label(std::string_view node_text) {
-  const std::size_t line_end = node_text.find('\n');
-  const std::string_view line = utf8::trim(node_text.substr(0, line_end));
-  std::size_t cut = 0;
-  std::size_t chars = 0;
-  while (cut < line.size() && chars < k_label_max_chars) {
-    cut += utf8::decode_at(line, cut).length;
-    ++chars;
-  }
-  if (cut >= line.size()) return std::string(line);
-  std::string label(line.substr(0, cut));
-  label += k_ellipsis;
+std::string StatementLabel::text() const {
+  std::string label(head);
+  if (is_cut) label += k_ellipsis;
   return label;
 }
 
-std::string statement_label(TSNode node, const Source& source) {
-  return statement_label(node_text_view(node, source));
+StatementLabel statement_label(std::string_view node_text, WhiteSpaceMemo* memo) {
+  const auto is_space_at = [node_text](std::size_t at) {
+    const utf8::Decoded d = utf8::decode_at(node_text, at);
+    return std::pair{node_text[at] != '\n' && utf8::is_white_space(d.code_point), d.length};
+  };
+  std::size_t begin = 0;
+  while (begin < node_text.size()) {
+    const auto [space, length] = is_space_at(begin);
+    if (!space) break;
+    begin += length;
+  }
+  std::size_t cut = begin;
+  std::size_t chars = 0;
+  while (cut < node_text.size() && node_text[cut] != '\n' && chars < k_label_max_chars) {
+    cut += utf8::decode_at(node_text, cut).length;
+    ++chars;
+  }
+
+  // What follows the first 40 characters on the line decides between the cut label and the
+  // whole line trimmed: is there anything but white space before the line's end?
+  const char* const text_end = node_text.data() + node_text.size();
+  const char* stop = nullptr;  // the newline or other character that ends the white space
+  const std::less_equal<const char*> at_or_before;
+  if (memo != nullptr && memo->begin != nullptr && at_or_before(memo->begin, node_text.data() + cut) &&
+      at_or_before(node_text.data() + cut, memo->end)) {
+    stop = memo->end;
+  } else {
+    std::size_t at = cut;
+    while (at < node_text.size()) {
+      const auto [space, length] = is_space_at(at);
+      if (!space) break;
+      at += length;
+    }
+    // Only a stretch that a character of the source ends is remembered: the end of this
+    // node's text may not end another node's.
+    if (at < node_text.size()) {
+      stop = node_text.data() + at;
+      if (memo != nullptr) *memo = WhiteSpaceMemo{node_text.data() + cut, stop};
+    }
+  }
+  const bool more = stop != nullptr && std::less<const char*>()(stop, text_end) && *stop != '\n';
+  if (more) return StatementLabel{node_text.substr(begin, cut - begin), true};
+  return StatementLabel{utf8::trim(node_text.substr(begin, cut - begin)), false};
+}
+
+StatementLabel statement_label(TSNode node, const Source& source, WhiteSpaceMemo* memo) {
+  return statement_label(node_text(node, source), memo);
 }
 
 bool is_statement_level_macro(Ancestors ancestors) {
@@ -205,7 +247,7 @@ bool is_statement_level_macro(Ancestors ancestors) {
   return kind == NodeKind::source_file || kind == NodeKind::declaration_list;
 }
 
-std::optional<std::string> declarator_name(TSNode node, const Source& source) {
+std::optional<std::string_view> declarator_name(TSNode node, const Source& source) {
   TSNode current = ts_node_child_by_field_name(node, "declarator", 10);
   while (!ts_node_is_null(current)) {
     const std::string_view kind = ts_node_type(current);
@@ -227,8 +269,7 @@ std::optional<std::string> declarator_name(TSNode node, const Source& source) {
 }
 
 bool in_compound_statement(Ancestors ancestors) {
-  return std::any_of(ancestors.begin(), ancestors.end(),
-                     [](const Frame& frame) { return frame.kind == NodeKind::compound_statement; });
+  return !ancestors.empty() && ancestors.back().within_compound;
 }
 
 bool is_function_value_kind(TSNode node) {

@@ -136,30 +136,31 @@ class NodeKindTable {
   std::vector<NodeKind> m_kinds;
 };
 
-// One node on the walk's path from the start node down: the node, its kind and whether its
-// rule pushed a name on the scope stack.
+// One node on the walk's path from the start node down: the node, its kind, whether its
+// rule opened a scope for the definitions inside it, and whether it is a compound statement
+// or lies inside one (kept per frame so that the test costs nothing at any depth).
 struct Frame {
   TSNode node;
   NodeKind kind;
   bool pushed;
+  bool within_compound;
 };
 
 // The ancestors of the node being visited, outermost first; back() is its parent.
 using Ancestors = std::span<const Frame>;
 
-// The node's source text; the empty string when that text is not valid UTF-8.
-std::string node_text(TSNode node, const Source& source);
-// The same text as a view into the source.
-std::string_view node_text_view(TSNode node, const Source& source);
+// The node's source text as a view into the source; empty when it is not valid UTF-8.
+std::string_view node_text(TSNode node, const Source& source);
 
 // node_text of the child in field `field`; none when there is no such child.
-std::optional<std::string> field_text(TSNode node, const char* field, const Source& source);
+std::optional<std::string_view> field_text(TSNode node, const char* field,
+                                           const Source& source);
 
 // True when the node has a child in field `field`.
 bool has_field(TSNode node, const char* field);
 
 struct NameAndSpan {
-  std::string name;
+  std::string_view name;
   LineSpan span;
 };
 
@@ -176,13 +177,38 @@ LineSpan line_span_or_parent(TSNode node, Ancestors ancestors,
 // Inserts every line of `span` into the index's comment lines.
 void mark_comment_lines(LineSpan span, SyntaxIndex& index);
 
-// Appends a plain item (not a definition).
-void push_item(SyntaxIndex& index, std::string name, LineSpan span, ItemKind kind);
+// Appends a plain item (not a definition), named `name` alone.
+void push_item(SyntaxIndex& index, std::string_view name, LineSpan span, ItemKind kind);
 
-// Appends a definition named by the scope stack joined with `separator`, then the separator
-// and `name` (just `name` on an empty stack), and pushes `name` on the stack.
-void push_definition(SyntaxIndex& index, std::vector<std::string>& scope,
-                     std::string_view separator, std::string name, LineSpan span, ItemKind kind);
+// Appends a definition named `name` inside the definitions of scope entry `scope`, then
+// opens a scope entry for `name` and makes it `scope`.
+void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name,
+                     LineSpan span, ItemKind kind);
+
+// Remembers the last stretch of white space a statement label looked past after its first
+// 40 characters, so that the labels of nested nodes that start together do not read it
+// again. The walk visits nodes in source order, so one stretch at a time is enough.
+struct WhiteSpaceMemo {
+  const char* begin = nullptr;
+  const char* end = nullptr;  // the newline or other character that ends the stretch
+};
+
+// The label of a statement: the first line of its text, trimmed of white space; past 40
+// characters, its first 40 followed by "…". `head` is a view into the text, and `is_cut`
+// says whether "…" follows.
+struct StatementLabel {
+  std::string_view head;
+  bool is_cut = false;
+
+  std::string text() const;
+};
+
+// Reads at most the first 40 characters of the first line and the white space after them.
+StatementLabel statement_label(std::string_view node_text, WhiteSpaceMemo* memo = nullptr);
+StatementLabel statement_label(TSNode node, const Source& source, WhiteSpaceMemo* memo);
+
+// Appends a plain item named by a statement label.
+void push_labelled_item(SyntaxIndex& index, StatementLabel label, LineSpan span, ItemKind kind);
 
 // The first named child whose kind is `kind`.
 std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind);
@@ -195,11 +221,6 @@ bool has_visibility_modifier(TSNode node);
 // unit gives true, any other ancestor false; running out of ancestors gives true.
 bool is_top_level(Ancestors ancestors);
 
-// The first line of a node text, trimmed of white space; past 40 characters, its first 40
-// followed by "…".
-std::string statement_label(std::string_view node_text);
-std::string statement_label(TSNode node, const Source& source);
-
 // Rust: the parent, or the grandparent when the parent is an expression statement, is a
 // source file or a declaration list.
 bool is_statement_level_macro(Ancestors ancestors);
@@ -207,9 +228,9 @@ bool is_statement_level_macro(Ancestors ancestors);
 // C and C++: the name at the end of the node's declarator chain (identifier, operator,
 // destructor, field or qualified identifier), following pointer, function and reference
 // declarators; none when the chain ends in anything else.
-std::optional<std::string> declarator_name(TSNode node, const Source& source);
+std::optional<std::string_view> declarator_name(TSNode node, const Source& source);
 
-// True when some ancestor is a compound statement.
+// True when some ancestor is a compound statement (read from the parent's frame).
 bool in_compound_statement(Ancestors ancestors);
 
 // True for the kinds of a function value: arrow function, generator function, function

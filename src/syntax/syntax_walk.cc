@@ -1,7 +1,9 @@
 // The walk of the syntax index and the rules of each language. The walk moves a tree
-// cursor in pre-order and keeps its own path of frames (node, kind, whether its rule pushed
-// a scope name), which gives the rules their ancestors without asking the tree for parents
-// and lets deep trees be walked without recursion.
+// cursor in pre-order and keeps its own path of frames (node, kind, whether its rule opened
+// a scope), which gives the rules their ancestors without asking the tree for parents and
+// lets deep trees be walked without recursion. Names are recorded as views into the text
+// and a link to the enclosing definition, so a file's index grows with the file, however
+// deep its definitions nest.
 #include "syntax/syntax_walk.h"
 
 #include <algorithm>
@@ -13,12 +15,13 @@
 namespace quillspan {
 namespace {
 
-// What a rule works with besides the node: the text, the scope stack and the index.
+// What a rule works with besides the node: the text, the scope entry of the innermost open
+// definition, the index and what the statement labels remember.
 struct RuleContext {
   const Source& source;
-  std::vector<std::string>& scope;
+  std::size_t& scope;
   SyntaxIndex& index;
-  std::string_view separator;
+  WhiteSpaceMemo label_memo;
 };
 
 // Applies the rule of `kind` to `node`; true when it pushed a name on the scope stack.
@@ -27,36 +30,36 @@ using Rule = bool (*)(NodeKind kind, TSNode node, Ancestors ancestors, RuleConte
 // A definition named by field `field`; nothing without that field.
 bool define_by_field(RuleContext& context, TSNode node, const char* field, LineSpan span,
                      ItemKind kind) {
-  std::optional<std::string> name = field_text(node, field, context.source);
+  const std::optional<std::string_view> name = field_text(node, field, context.source);
   if (!name) return false;
-  push_definition(context.index, context.scope, context.separator, std::move(*name), span, kind);
+  push_definition(context.index, context.scope, *name, span, kind);
   return true;
 }
 
 // A plain item named by field `field`; nothing without that field.
 void item_by_field(RuleContext& context, TSNode node, const char* field, LineSpan span,
                    ItemKind kind) {
-  std::optional<std::string> name = field_text(node, field, context.source);
-  if (name) push_item(context.index, std::move(*name), span, kind);
+  const std::optional<std::string_view> name = field_text(node, field, context.source);
+  if (name) push_item(context.index, *name, span, kind);
 }
 
 // A definition named by field "name", with the node's own lines.
 bool define_named(RuleContext& context, TSNode node, ItemKind kind) {
-  std::optional<NameAndSpan> named = name_and_span(node, context.source);
+  const std::optional<NameAndSpan> named = name_and_span(node, context.source);
   if (!named) return false;
-  push_definition(context.index, context.scope, context.separator, std::move(named->name),
-                  named->span, kind);
+  push_definition(context.index, context.scope, named->name, named->span, kind);
   return true;
 }
 
 // A plain item named by field "name", with the node's own lines.
 void item_named(RuleContext& context, TSNode node, ItemKind kind) {
-  std::optional<NameAndSpan> named = name_and_span(node, context.source);
-  if (named) push_item(context.index, std::move(named->name), named->span, kind);
+  const std::optional<NameAndSpan> named = name_and_span(node, context.source);
+  if (named) push_item(context.index, named->name, named->span, kind);
 }
 
 void labelled_item(RuleContext& context, TSNode node, ItemKind kind) {
-  push_item(context.index, statement_label(node, context.source), line_span(node), kind);
+  push_labelled_item(context.index, statement_label(node, context.source, &context.label_memo),
+                     line_span(node), kind);
 }
 
 // A definition named by the text of the first named child of kind `child_kind`.
@@ -64,8 +67,8 @@ bool define_by_child(RuleContext& context, TSNode node, std::string_view child_k
                      ItemKind kind) {
   const std::optional<TSNode> child = child_of_kind(node, child_kind);
   if (!child) return false;
-  push_definition(context.index, context.scope, context.separator,
-                  node_text(*child, context.source), line_span(node), kind);
+  push_definition(context.index, context.scope, node_text(*child, context.source),
+                  line_span(node), kind);
   return true;
 }
 
@@ -75,12 +78,17 @@ bool apply_rust_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContex
       return define_named(context, node, ItemKind::function);
     case NodeKind::impl_item: {
       // Named "impl T" whatever encloses it; its methods are qualified by T.
-      std::optional<std::string> type = field_text(node, "type", context.source);
+      const std::optional<std::string_view> type = field_text(node, "type", context.source);
       if (!type) return false;
       const LineSpan span = line_span(node);
-      context.index.items.push_back(CodeItem{"impl " + *type, span.start_line, span.end_line, true,
-                                             ItemKind::type_module_or_block});
-      context.scope.push_back(std::move(*type));
+      context.index.items.push_back(CodeItem{.name = *type,
+                                             .start_line = span.start_line,
+                                             .end_line = span.end_line,
+                                             .is_definition = true,
+                                             .kind = ItemKind::type_module_or_block,
+                                             .name_prefix = "impl "});
+      context.index.scopes.push_back(ScopeName{*type, context.scope});
+      context.scope = context.index.scopes.size() - 1;
       return true;
     }
     case NodeKind::mod_item:
@@ -157,9 +165,9 @@ bool apply_python_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleCont
 bool apply_cpp_rule(NodeKind kind, TSNode node, Ancestors ancestors, RuleContext& context) {
   switch (kind) {
     case NodeKind::function_definition: {
-      std::optional<std::string> name = declarator_name(node, context.source);
+      const std::optional<std::string_view> name = declarator_name(node, context.source);
       if (!name) return false;
-      push_definition(context.index, context.scope, context.separator, std::move(*name),
+      push_definition(context.index, context.scope, *name,
                       line_span_or_parent(node, ancestors, {NodeKind::template_declaration}),
                       ItemKind::function);
       return true;
@@ -260,9 +268,12 @@ bool apply_bash_rule(NodeKind kind, TSNode node, Ancestors /*ancestors*/, RuleCo
     case NodeKind::function_definition:
       return define_named(context, node, ItemKind::function);
     case NodeKind::variable_assignment: {
-      std::optional<std::string> name = field_text(node, "name", context.source);
-      push_item(context.index, name ? std::move(*name) : statement_label(node, context.source),
-                line_span(node), ItemKind::value_declaration);
+      const std::optional<std::string_view> name = field_text(node, "name", context.source);
+      if (name) {
+        push_item(context.index, *name, line_span(node), ItemKind::value_declaration);
+      } else {
+        labelled_item(context, node, ItemKind::value_declaration);
+      }
       return false;
     }
     case NodeKind::command:
@@ -385,18 +396,29 @@ bool LineWindows::must_enter(LineSpan span, const SyntaxIndex& index) {
   return m_next_tag < m_tag_lines.size() && m_tag_lines[m_next_tag] <= span.end_line;
 }
 
-void walk_syntax_node(TSNode node, const Source& source, Language language,
-                      std::vector<std::string>& scope, SyntaxIndex& index, LineWindows* windows) {
+void walk_syntax_node(TSNode node, const Source& source, Language language, SyntaxIndex& index,
+                      LineWindows* windows) {
   const LanguageRules rules = rules_for(language);
   const NodeKindTable kinds(ts_node_language(node));
-  RuleContext context{source, scope, index, rules.separator};
+  index.separator = rules.separator;
+  std::size_t scope = k_no_scope;
+  RuleContext context{source, scope, index, {}};
+  const auto frame = [](const std::vector<Frame>& path, TSNode frame_node, NodeKind kind,
+                        bool pushed) {
+    const bool within = kind == NodeKind::compound_statement ||
+                        (!path.empty() && path.back().within_compound);
+    return Frame{frame_node, kind, pushed, within};
+  };
 
   // The path starts with the start node's own ancestors, which the cursor cannot reach.
-  std::vector<Frame> path;
+  std::vector<TSNode> above;
   for (TSNode up = ts_node_parent(node); !ts_node_is_null(up); up = ts_node_parent(up)) {
-    path.push_back(Frame{up, kinds.of(up), false});
+    above.push_back(up);
   }
-  std::reverse(path.begin(), path.end());
+  std::vector<Frame> path;
+  for (auto up = above.rbegin(); up != above.rend(); ++up) {
+    path.push_back(frame(path, *up, kinds.of(*up), false));
+  }
   const std::size_t base = path.size();
 
   CursorHandle cursor(node);
@@ -404,13 +426,13 @@ void walk_syntax_node(TSNode node, const Source& source, Language language,
     const TSNode current = ts_tree_cursor_current_node(cursor.get());
     const NodeKind kind = kinds.of(current);
     const bool pushed = rules.rule(kind, current, Ancestors(path), context);
-    path.push_back(Frame{current, kind, pushed});
+    path.push_back(frame(path, current, kind, pushed));
     const bool enter = windows == nullptr || windows->must_enter(line_span(current), index);
     if (enter && ts_tree_cursor_goto_first_child(cursor.get())) continue;
 
     // Leave every node whose children are all done, then move on to the next sibling.
     while (true) {
-      if (path.back().pushed) scope.pop_back();
+      if (path.back().pushed) scope = index.scopes[scope].outer;
       path.pop_back();
       if (path.size() == base) return;
       if (ts_tree_cursor_goto_next_sibling(cursor.get())) break;
@@ -419,34 +441,36 @@ void walk_syntax_node(TSNode node, const Source& source, Language language,
   }
 }
 
-std::optional<std::string> cmake_definition_name(const CmakeNode& node, const Source& source) {
+std::optional<std::string_view> cmake_definition_name(const CmakeNode& node,
+                                                      const Source& source) {
   if (!node.name) return std::nullopt;
-  return std::string(source_slice(source, node.name->begin, node.name->end));
+  return source_slice(source, node.name->begin, node.name->end);
 }
 
-void walk_cmake_nodes(const CmakeParse& parse, const Source& source,
-                      std::vector<std::string>& scope, SyntaxIndex& index) {
-  constexpr std::string_view k_separator = ".";
-  // The subtree ends of the definitions whose names are on the scope stack, innermost last.
+void walk_cmake_nodes(const CmakeParse& parse, const Source& source, SyntaxIndex& index) {
+  index.separator = ".";
+  std::size_t scope = k_no_scope;
+  // The subtree ends of the definitions whose scopes are open, innermost last.
   std::vector<std::size_t> open_scopes;
   for (std::size_t i = 0; i < parse.nodes.size(); ++i) {
     while (!open_scopes.empty() && open_scopes.back() <= i) {
       open_scopes.pop_back();
-      scope.pop_back();
+      scope = index.scopes[scope].outer;
     }
     const CmakeNode& node = parse.nodes[i];
     const LineSpan span{node.start_row + 1, node.end_row + 1};
     switch (node.kind) {
       case CmakeNodeKind::function_def:
       case CmakeNodeKind::macro_def:
-        if (std::optional<std::string> name = cmake_definition_name(node, source)) {
-          push_definition(index, scope, k_separator, std::move(*name), span, ItemKind::function);
+        if (const std::optional<std::string_view> name = cmake_definition_name(node, source)) {
+          push_definition(index, scope, *name, span, ItemKind::function);
           open_scopes.push_back(node.subtree_end);
         }
         break;
       case CmakeNodeKind::normal_command:
-        push_item(index, statement_label(source_slice(source, node.bytes.begin, node.bytes.end)),
-                  span, ItemKind::statement);
+        push_labelled_item(
+            index, statement_label(source_slice(source, node.bytes.begin, node.bytes.end)), span,
+            ItemKind::statement);
         break;
       case CmakeNodeKind::line_comment:
       case CmakeNodeKind::bracket_comment:
@@ -454,7 +478,6 @@ void walk_cmake_nodes(const CmakeParse& parse, const Source& source,
         break;
     }
   }
-  for (; !open_scopes.empty(); open_scopes.pop_back()) scope.pop_back();
 }
 
 }  // namespace quillspan

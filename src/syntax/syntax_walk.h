@@ -1,6 +1,6 @@
 // The walk that fills a syntax index: every node in pre-order (or, for judging tags on given
 // lines, the nodes that reach those lines), the rule of its kind for the file's language,
-// and the scope stack that qualifies definitions.
+// and the chain of scopes that qualifies definitions.
 #pragma once
 
 #include <tree_sitter/api.h>
@@ -45,19 +45,18 @@ class LineWindows {
 
 // Applies the rule of each node of `node`'s subtree (the node itself first, then its
 // children, named and anonymous, in source order) for `language`, which must have a
-// tree-sitter grammar; a name a rule pushes on `scope` is popped once the node's subtree is
-// done. Iterative, so the depth of the tree does not matter. With `windows`, the children
-// of a node are visited only when the windows ask for them.
-void walk_syntax_node(TSNode node, const Source& source, Language language,
-                      std::vector<std::string>& scope, SyntaxIndex& index,
+// tree-sitter grammar; a scope a rule opens for a definition is closed once the node's
+// subtree is done. Iterative, so the depth of the tree does not matter. With `windows`, the
+// children of a node are visited only when the windows ask for them.
+void walk_syntax_node(TSNode node, const Source& source, Language language, SyntaxIndex& index,
                       LineWindows* windows = nullptr);
 
 // The same walk over the nodes of our own CMake parse.
-void walk_cmake_nodes(const CmakeParse& parse, const Source& source,
-                      std::vector<std::string>& scope, SyntaxIndex& index);
+void walk_cmake_nodes(const CmakeParse& parse, const Source& source, SyntaxIndex& index);
 
 // The name of a CMake function or macro definition: the source text of the first argument
 // of its opening command; none when that command has no argument.
-std::optional<std::string> cmake_definition_name(const CmakeNode& node, const Source& source);
+std::optional<std::string_view> cmake_definition_name(const CmakeNode& node,
+                                                      const Source& source);
 
 }  // namespace quillspan

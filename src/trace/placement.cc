@@ -4,6 +4,8 @@
 // misplaced_tag findings; code files that cannot be indexed cleanly are only counted.
 #include "trace/placement.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -49,46 +51,6 @@ std::string remove_all(std::string_view text, std::string_view needle) {
   return out;
 }
 
-// True when every line strictly between `line` and `target` is blank or a comment line.
-bool only_trivia_between(const SyntaxIndex& index, std::uint64_t line, std::uint64_t target) {
-  for (std::uint64_t between = line + 1; between < target; ++between) {
-    if (!index.blank_lines.contains(between) && !index.comment_lines.contains(between)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The attachment rule shared by placement and symbol resolution. With `definitions_only`
-// only definition items take part and the value-declaration rule does not apply.
-std::optional<AttachedItem> attach(const SyntaxIndex& index, std::uint64_t line,
-                                   bool definitions_only) {
-  const CodeItem* enclosing = nullptr;
-  const CodeItem* following = nullptr;
-  for (const CodeItem& item : index.items) {
-    if (definitions_only && !item.is_definition) continue;
-    if (item.start_line <= line && item.end_line >= line) {
-      // Later items with the same start are nested deeper, so they win ties.
-      if (enclosing == nullptr || item.start_line >= enclosing->start_line) enclosing = &item;
-    } else if (item.start_line > line) {
-      if (following == nullptr || item.start_line < following->start_line) following = &item;
-    }
-  }
-  if (following != nullptr && !only_trivia_between(index, line, following->start_line)) {
-    following = nullptr;
-  }
-
-  const CodeItem* chosen = enclosing != nullptr ? enclosing : following;
-  if (enclosing != nullptr && following != nullptr) {
-    const bool inside = following->start_line <= enclosing->end_line;
-    const bool kind_allows = definitions_only || following->kind != ItemKind::value_declaration ||
-                             enclosing->kind == ItemKind::value_declaration;
-    chosen = inside && kind_allows ? following : enclosing;
-  }
-  if (chosen == nullptr) return std::nullopt;
-  return AttachedItem{chosen->name, chosen->start_line, chosen->kind};
-}
-
 // The extension of the path's file name (after its last ".", a leading "." not counting),
 // with ASCII letters lower-cased; none without one.
 std::optional<std::string> lower_extension(std::string_view path) {
@@ -131,20 +93,100 @@ PriorityMap priority_by_id(const std::vector<Requirement>& requirements) {
   return priorities;
 }
 
+ItemLocator::ItemLocator(const SyntaxIndex& index, Items items)
+    : m_index(index), m_items_taken(items) {
+  for (const CodeItem& item : index.items) {
+    if (items == Items::all || item.is_definition) m_items.push_back(&item);
+  }
+  std::stable_sort(m_items.begin(), m_items.end(), [](const CodeItem* a, const CodeItem* b) {
+    return a->start_line < b->start_line;
+  });
+  m_starts.reserve(m_items.size());
+  for (const CodeItem* item : m_items) m_starts.push_back(item->start_line);
+
+  while (m_leaves < m_items.size()) m_leaves *= 2;
+  m_max_end.assign(2 * m_leaves, 0);
+  for (std::size_t i = 0; i < m_items.size(); ++i) m_max_end[m_leaves + i] = m_items[i]->end_line;
+  for (std::size_t node = m_leaves - 1; node >= 1; --node) {
+    m_max_end[node] = std::max(m_max_end[2 * node], m_max_end[2 * node + 1]);
+  }
+
+  std::set_union(index.blank_lines.begin(), index.blank_lines.end(), index.comment_lines.begin(),
+                 index.comment_lines.end(), std::back_inserter(m_trivia));
+  m_trivia_run_last.resize(m_trivia.size());
+  for (std::size_t i = m_trivia.size(); i-- > 0;) {
+    const bool run_goes_on = i + 1 < m_trivia.size() && m_trivia[i + 1] == m_trivia[i] + 1;
+    m_trivia_run_last[i] = run_goes_on ? m_trivia_run_last[i + 1] : m_trivia[i];
+  }
+}
+
+const CodeItem* ItemLocator::last_reaching(std::size_t count, std::uint64_t line) const {
+  if (count == 0) return nullptr;
+  // Start at the leaf of item count - 1 and move left one whole subtree at a time; every
+  // node visited covers the items just before those already passed over.
+  std::size_t node = m_leaves + count - 1;
+  while (true) {
+    if (m_max_end[node] >= line) {
+      // Some item below reaches the line: go down, to the right child when it has one.
+      while (node < m_leaves) {
+        node = 2 * node + 1;
+        if (m_max_end[node] < line) --node;
+      }
+      return m_items[node - m_leaves];
+    }
+    // A left child's left neighbour is its parent's; the root has none.
+    while (node > 1 && node % 2 == 0) node /= 2;
+    if (node == 1) return nullptr;
+    --node;
+  }
+}
+
+std::uint64_t ItemLocator::next_code_line(std::uint64_t line) const {
+  const auto found = std::lower_bound(m_trivia.begin(), m_trivia.end(), line + 1);
+  if (found == m_trivia.end() || *found != line + 1) return line + 1;
+  return m_trivia_run_last[static_cast<std::size_t>(found - m_trivia.begin())] + 1;
+}
+
+const CodeItem* ItemLocator::attached(std::uint64_t line) const {
+  // The items starting on or above the line come first in m_items.
+  const std::size_t above = static_cast<std::size_t>(
+      std::upper_bound(m_starts.begin(), m_starts.end(), line) - m_starts.begin());
+  const CodeItem* enclosing = last_reaching(above, line);
+  const CodeItem* following = above < m_items.size() ? m_items[above] : nullptr;
+  if (following != nullptr && next_code_line(line) < following->start_line) following = nullptr;
+
+  if (enclosing == nullptr || following == nullptr) {
+    return enclosing != nullptr ? enclosing : following;
+  }
+  const bool inside = following->start_line <= enclosing->end_line;
+  const bool kind_allows = m_items_taken == Items::definitions_only ||
+                           following->kind != ItemKind::value_declaration ||
+                           enclosing->kind == ItemKind::value_declaration;
+  return inside && kind_allows ? following : enclosing;
+}
+
+std::optional<AttachedItem> find_attached_item(const ItemLocator& items, std::uint64_t line) {
+  const CodeItem* item = items.attached(line);
+  if (item == nullptr) return std::nullopt;
+  return AttachedItem{qualified_name(items.index(), *item), item->start_line, item->kind};
+}
+
 std::optional<AttachedItem> find_attached_item(const SyntaxIndex& index, std::uint64_t line) {
-  return attach(index, line, /*definitions_only=*/false);
+  return find_attached_item(ItemLocator(index, ItemLocator::Items::all), line);
 }
 
 std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index, std::uint64_t line) {
-  return attach(index, line, /*definitions_only=*/true);
+  return find_attached_item(ItemLocator(index, ItemLocator::Items::definitions_only), line);
 }
 
 // [impl->REQ-PLACEMENT-CODE]
-std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const Tag& tag,
+std::optional<PlacementVerdict> judge_code_tag(const ItemLocator& items, const Tag& tag,
                                                ModuleBannerPolicy module_banner) {
+  const SyntaxIndex& index = items.index();
   const StageClass cls = stage_class(tag.stage);
-  std::optional<AttachedItem> item = find_attached_item(index, tag.line);
-  if (!item) {
+  // The item's name is built only for the one verdict that prints it.
+  const CodeItem* item = items.attached(tag.line);
+  if (item == nullptr) {
     if (index.first_code_line && tag.line >= *index.first_code_line) {
       return PlacementVerdict{PlacementVerdictKind::not_attached, std::nullopt};
     }
@@ -155,7 +197,8 @@ std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const T
     return PlacementVerdict{PlacementVerdictKind::comment_header, std::nullopt};
   }
   if (cls == StageClass::test && item->kind == ItemKind::value_declaration) {
-    return PlacementVerdict{PlacementVerdictKind::wrong_kind, std::move(item)};
+    return PlacementVerdict{PlacementVerdictKind::wrong_kind,
+                            AttachedItem{qualified_name(index, *item), item->start_line, item->kind}};
   }
   return std::nullopt;
 }
@@ -288,8 +331,9 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
         ++result.unjudged_files;
         continue;
       }
+      const ItemLocator items(*index, ItemLocator::Items::all);
       for (const Tag* tag : tags) {
-        verdicts.push_back(judge_code_tag(*index, *tag, manifest.placement.module_banner));
+        verdicts.push_back(judge_code_tag(items, *tag, manifest.placement.module_banner));
       }
     }
 

@@ -60,18 +60,56 @@ using PriorityMap = std::unordered_map<std::string_view, Priority>;
 // The priority of every requirement by id (a later duplicate replaces an earlier one).
 PriorityMap priority_by_id(const std::vector<Requirement>& requirements);
 
-// The item that line `line` attaches to, among all items of `index`: the innermost item
-// enclosing the line, or the item starting below it across only blank and comment lines
-// when that one lies inside the enclosing item and is no value declaration (unless the
-// enclosing item is one too).
-std::optional<AttachedItem> find_attached_item(const SyntaxIndex& index, std::uint64_t line);
+// Which code item a line attaches to, for any number of lines of one file: built once from
+// the file's index in O(items log items + blank and comment lines), each answer in
+// O(log items), so attaching every tag of a file grows with the file, not with tags × items.
+//
+// A line attaches to the innermost item enclosing it (the greatest start line, the later
+// item in walk order on a tie), or to the item starting first below it (the earlier in walk
+// order on a tie) across only blank and comment lines, when that one lies inside the
+// enclosing item and is no value declaration (unless the enclosing item is one too). Among
+// the definitions only, the value-declaration rule does not apply.
+class ItemLocator {
+ public:
+  enum class Items : std::uint8_t { all, definitions_only };
 
-// The same attachment among the definitions of `index` only, without the value-declaration
-// rule: the symbol that encloses a tag on `line`.
+  // Borrows `index`, which must outlive the locator.
+  ItemLocator(const SyntaxIndex& index, Items items);
+
+  // The item `line` attaches to; null when none.
+  const CodeItem* attached(std::uint64_t line) const;
+
+  const SyntaxIndex& index() const { return m_index; }
+
+ private:
+  // The rightmost of the first `count` items (by start line) that reaches `line`.
+  const CodeItem* last_reaching(std::size_t count, std::uint64_t line) const;
+  // The first line after `line` that is neither blank nor a comment line.
+  std::uint64_t next_code_line(std::uint64_t line) const;
+
+  const SyntaxIndex& m_index;
+  Items m_items_taken;
+  std::vector<const CodeItem*> m_items;  // by start line, then walk order
+  std::vector<std::uint64_t> m_starts;   // the start line of each of m_items
+  // A segment tree over m_items: m_max_end[m_leaves + i] is the end line of item i, every
+  // inner node the greatest end line below it (0 for leaves past the items).
+  std::size_t m_leaves = 1;
+  std::vector<std::uint64_t> m_max_end;
+  std::vector<std::uint64_t> m_trivia;           // blank and comment lines, ascending
+  std::vector<std::uint64_t> m_trivia_run_last;  // the last line of each one's unbroken run
+};
+
+// The item `line` attaches to as its name, start line and kind.
+std::optional<AttachedItem> find_attached_item(const ItemLocator& items, std::uint64_t line);
+
+// The same among all items of `index`, or among its definitions only: the symbol that
+// encloses a tag on `line`. Each call builds a locator; one file's many lines share one.
+std::optional<AttachedItem> find_attached_item(const SyntaxIndex& index, std::uint64_t line);
 std::optional<AttachedItem> find_attached_definition(const SyntaxIndex& index, std::uint64_t line);
 
-// The verdict on a tag of a code file; none when the tag is well placed.
-std::optional<PlacementVerdict> judge_code_tag(const SyntaxIndex& index, const Tag& tag,
+// The verdict on a tag of a code file, with a locator over all the file's items; none when
+// the tag is well placed.
+std::optional<PlacementVerdict> judge_code_tag(const ItemLocator& items, const Tag& tag,
                                                ModuleBannerPolicy module_banner);
 
 // The verdict on a tag of a Markdown file whose content lines are `content_lines`; none

@@ -24,8 +24,9 @@ void resolve_tag_symbols(const std::string& dir, const std::vector<std::string>&
     if (!index) continue;
 
     file.resolution = "syntactic";
+    const ItemLocator definitions(*index, ItemLocator::Items::definitions_only);
     for (TagAnnotation& tag : file.tags) {
-      std::optional<AttachedItem> symbol = find_attached_definition(*index, tag.line);
+      std::optional<AttachedItem> symbol = find_attached_item(definitions, tag.line);
       tag.enclosing_symbol =
           symbol ? std::optional<std::string>(std::move(symbol->name)) : std::nullopt;
     }

@@ -41,7 +41,7 @@ std::string format_items(const SyntaxIndex& index) {
     out += '-';
     out += std::to_string(item.end_line);
     out += ' ';
-    out += item.name;
+    out += qualified_name(index, item);
     out += '\n';
   }
   return out;

@@ -288,7 +288,7 @@ TEST(StatementLabel, FirstLineTrimmedAndCutAfterFortyCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(statement_label(c.text), c.label);
+    EXPECT_EQ(statement_label(c.text).text(), c.label);
   }
 }
 

@@ -16,9 +16,10 @@
 namespace quillspan {
 namespace {
 
-CodeItem item(std::string name, std::uint64_t start, std::uint64_t end, ItemKind kind,
+CodeItem item(std::string_view name, std::uint64_t start, std::uint64_t end, ItemKind kind,
               bool definition = true) {
-  return CodeItem{std::move(name), start, end, definition, kind};
+  return CodeItem{
+      .name = name, .start_line = start, .end_line = end, .is_definition = definition, .kind = kind};
 }
 
 AttachedItem attached(std::string name, std::uint64_t start, ItemKind kind) {
@@ -251,7 +252,8 @@ TEST(Placement, CodeTagVerdicts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Tag tag{c.stage, "REQ-A", "src/lib.rs", c.line};
-    EXPECT_EQ(judge_code_tag(c.index, tag, c.banner), c.expected);
+    EXPECT_EQ(judge_code_tag(ItemLocator(c.index, ItemLocator::Items::all), tag, c.banner),
+              c.expected);
   }
 }
 
