@@ -25,18 +25,24 @@ std::string missing_stage_message(const std::string& stage) {
   return "Requirement is missing " + stage + " evidence";
 }
 
-void add_unique(std::vector<Evidence>& list, Evidence evidence) {
-  if (std::find(list.begin(), list.end(), evidence) == list.end()) {
-    list.push_back(std::move(evidence));
-  }
-}
-
 // File evidence first, by path and line; then signoff evidence by url.
 bool evidence_before(const Evidence& a, const Evidence& b) {
   if (a.is_signoff() != b.is_signoff()) return !a.is_signoff();
   if (a.is_signoff()) return *a.url < *b.url;
   if (a.path != b.path) return a.path < b.path;
   return a.line < b.line;
+}
+
+// Sorts every list of evidence and drops repeats. Two pieces of evidence that neither sorts
+// before are equal (the same place, or the same url), so sorting first finds every repeat in
+// O(n log n), however many tags one requirement has.
+void sort_and_drop_repeats(EvidenceMap& evidence) {
+  for (auto& [id, stages] : evidence) {
+    for (auto& [stage, list] : stages) {
+      std::sort(list.begin(), list.end(), evidence_before);
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+  }
 }
 
 // -1, 0 or 1 as `a` sorts before, with or after `b`; an absent value sorts first.
@@ -65,7 +71,7 @@ TraceModel build_trace(const Manifest& manifest, const ScanResult& scan) {
   std::vector<Finding> findings;
   for (const Tag& tag : scan.tags) {
     if (declared.count(tag.id) != 0) {
-      add_unique(evidence[tag.id][tag.stage], Evidence{tag.path, tag.line, std::nullopt});
+      evidence[tag.id][tag.stage].push_back(Evidence{tag.path, tag.line, std::nullopt});
       continue;
     }
     Finding finding;
@@ -80,8 +86,9 @@ TraceModel build_trace(const Manifest& manifest, const ScanResult& scan) {
   for (const Signoff& signoff : manifest.signoffs) {
     const auto entry = evidence.find(signoff.requirement);
     check(entry != evidence.end(), "signoff of an undeclared requirement");
-    add_unique(entry->second[signoff.stage], Evidence{{}, 0, signoff.url});
+    entry->second[signoff.stage].push_back(Evidence{{}, 0, signoff.url});
   }
+  sort_and_drop_repeats(evidence);
   for (const TagParseError& error : scan.parse_errors) {
     Finding finding;
     finding.code = finding_code::parse_error;
