@@ -10,10 +10,11 @@
 // indexes within the fuzzer's time limit under the sanitizers: tree-sitter's error recovery
 // grows faster than the text.
 //
-// Every item must span lines of the text, start no later than it ends, name its enclosing
-// definitions through a chain that leads outward, and the first code line, comment lines and blank lines must be lines of the text. The index built for
-// placement (which stops parsing at the first error it cannot get past) must exist exactly
-// when the whole-file index exists without errors, and then be the same index.
+// Every item must span lines of the text, start no later than it ends and name its enclosing
+// definitions through a chain that leads outward; the first code line, comment lines and
+// blank lines must be lines of the text. The index built for placement (which stops parsing
+// at the first error it cannot get past) must exist exactly when the whole-file index exists
+// without errors, and then be the same index.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
