@@ -1,7 +1,8 @@
 // End-to-end runs of the quillspan binary on hostile repositories, built at test time in a
-// temporary directory: binary and huge files, endless lines and comments, masses of tags, an
-// unreadable directory, link loops and links out of the repository, a FIFO and a socket, file
-// names that are not text, a huge manifest and revisions that look like options.
+// temporary directory: binary and huge files, endless lines and comments, masses of tags,
+// definitions nested fifty thousand deep, an unreadable directory, link loops and links out
+// of the repository, a FIFO and a socket, file names that are not text, a huge manifest and
+// revisions that look like options.
 //
 // Every run must end by itself within a bounded time (the binary is killed after
 // k_run_timeout_seconds), with the findings, skips and messages the scanner and the commands
@@ -457,6 +458,67 @@ TEST_F(HostileRepository, ErrorRecoveryThatAllocatesGigabytesInOneStep) {
   EXPECT_FALSE(contract["contextFiles"][0].contains("resolution"));
   EXPECT_EQ(contract["contextFiles"][1]["path"], "src/plain.rs");
   EXPECT_EQ(contract["contextFiles"][1]["resolution"], "syntactic");
+
+  for (const RunOutcome* outcome : {&listed, &checked, &reviewed, &compiled}) {
+    EXPECT_EQ(outcome->err, "");
+    EXPECT_LT(outcome->seconds, 20.0);
+  }
+}
+
+// Definitions nested 50,000 deep, each named by all that enclose it: a JavaScript file of
+// functions and a C++ file of namespaces, beside a plain file with a misplaced tag. Every
+// command ends within seconds and within a 2 GiB address space (the whole names alone would
+// take gigabytes), the deep files are judged and resolved, the plain file's finding is
+// reported.
+TEST_F(HostileRepository, DefinitionsNestedFiftyThousandDeep) {
+  constexpr int k_depth = 50000;
+  walk_manifest({"REQ-A"});
+  std::string javascript = "// " + tag("impl", "REQ-A") + "\nfunction f() {\n";
+  std::string cpp = "// " + tag("impl", "REQ-A") + "\n";
+  for (int i = 0; i < k_depth; ++i) {
+    javascript += "function g() {\n";
+    cpp += "namespace a {\n";
+  }
+  javascript += "// " + tag("impl", "REQ-A") + "\nfunction h() {}\n";
+  for (int i = 0; i <= k_depth; ++i) javascript += "}\n";
+  for (int i = 0; i < k_depth; ++i) cpp += "}\n";
+  write("src/deep.js", javascript);
+  write("src/deep.cpp", cpp);
+  write("src/plain.rs", "fn f() {}\n// " + tag("impl", "REQ-A") + "\n");
+  limit_address_space(std::uint64_t{2} << 30);
+
+  const std::string misplaced =
+      "[must] misplaced_tag REQ-A criterion=tag-placement stage=impl src/plain.rs:2 — impl tag "
+      "is not attached to an evidence item";
+  const RunOutcome listed = run({"list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(misplaced), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("1 findings"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("not placement-judged"), std::string::npos) << listed.out;
+
+  const RunOutcome checked = run({"check"});
+  EXPECT_EQ(checked.status, 1) << checked.err;
+  EXPECT_NE(checked.out.find(misplaced), std::string::npos) << checked.out;
+
+  const RunOutcome reviewed = run({"review"});
+  EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+
+  const RunOutcome compiled = run({"change", "compile", "REQ-A", "--json"});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  const json contract = json::parse(compiled.out, nullptr, false);
+  ASSERT_FALSE(contract.is_discarded()) << compiled.out.substr(0, 2000);
+  ASSERT_EQ(contract["contextFiles"].size(), 3U);
+  std::string innermost = "f";
+  for (int i = 0; i < k_depth; ++i) innermost += ".g";
+  const json& cpp_file = contract["contextFiles"][0];
+  const json& javascript_file = contract["contextFiles"][1];
+  EXPECT_EQ(cpp_file["path"], "src/deep.cpp");
+  EXPECT_EQ(cpp_file["resolution"], "syntactic");
+  EXPECT_EQ(cpp_file["tags"][0]["enclosingSymbol"], "a");
+  EXPECT_EQ(javascript_file["path"], "src/deep.js");
+  EXPECT_EQ(javascript_file["resolution"], "syntactic");
+  EXPECT_EQ(javascript_file["tags"][0]["enclosingSymbol"], "f");
+  EXPECT_EQ(javascript_file["tags"][1]["enclosingSymbol"], innermost + ".h");
 
   for (const RunOutcome* outcome : {&listed, &checked, &reviewed, &compiled}) {
     EXPECT_EQ(outcome->err, "");

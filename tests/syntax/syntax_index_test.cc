@@ -367,6 +367,49 @@ TEST(SyntaxIndexDepth, DeeplyNestedTreesAreWalkedWithoutRecursion) {
                 std::to_string(k_depth + 2) + " message" + std::string(33, '(') + "\u2026\n");
 }
 
+// Every definition's name is qualified by all that enclose it; held whole, the names of
+// 20,000 nested definitions would take the square of that in bytes (gigabytes). The index
+// holds each name once, as a view into the text, and builds the whole name on request.
+TEST(SyntaxIndexDepth, NamesOfDeeplyNestedDefinitionsGrowWithTheText) {
+  constexpr std::size_t k_depth = 20000;
+  struct Case {
+    const char* what;
+    Language language;
+    std::string open;
+    std::string close;
+    std::string innermost;  // the name of the innermost definition
+  };
+  std::string script_name = "f";
+  std::string cpp_name = "a";
+  for (std::size_t i = 1; i < k_depth; ++i) {
+    script_name += ".f";
+    cpp_name += "::a";
+  }
+  const Case cases[] = {
+      {"JavaScript functions", Language::javascript, "function f() {\n", "}\n", script_name},
+      {"C++ namespaces", Language::cpp, "namespace a {\n", "}\n", cpp_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (std::size_t i = 0; i < k_depth; ++i) text += c.open;
+    for (std::size_t i = 0; i < k_depth; ++i) text += c.close;
+    std::optional<SyntaxIndex> index;
+    run_on_small_stack([&] { index = index_source(text, c.language); });
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->items.size(), k_depth);
+    std::size_t name_bytes = 0;
+    for (const CodeItem& item : index->items) {
+      name_bytes += item.name.size();
+      // Each name is a view into the text, not a copy.
+      EXPECT_TRUE(item.name.data() >= text.data() &&
+                  item.name.data() + item.name.size() <= text.data() + text.size());
+    }
+    EXPECT_EQ(name_bytes, k_depth);
+    EXPECT_EQ(qualified_name(*index, index->items.back()), c.innermost);
+  }
+}
+
 // The YAML scanner keeps one record per indentation level in the parser's fixed-size state
 // buffer; past 253 levels its last record used to overrun that buffer and corrupt the parser,
 // which crashed on a file of a few hundred nested "- " items.
