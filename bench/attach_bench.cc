@@ -1,0 +1,85 @@
+// Attachment micro-benchmarks: judging every tag of one generated Python file, as placement
+// does (an index of the parts the tags read, one locator, a verdict per tag), at two sizes of
+// two shapes that generated files of tagged cases take: a tagged statement on every line,
+// and a run of tag comment lines above one function. Time per tag stays flat as the file
+// doubles when attaching grows linearly with the file.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/scan.h"
+#include "syntax/syntax_index.h"
+#include "trace/placement_rules.h"
+
+namespace quillspan {
+namespace {
+
+struct TaggedFile {
+  std::string text;
+  std::vector<Tag> tags;
+};
+
+// `lines` statements `xN = 1`, each with a tag in a comment at its end.
+TaggedFile tagged_lines(std::uint64_t lines) {
+  TaggedFile file;
+  for (std::uint64_t line = 1; line <= lines; ++line) {
+    // Appended piece by piece: g++ 12 warns falsely on "x" + std::to_string(...).
+    file.text += 'x';
+    file.text += std::to_string(line);
+    file.text += " = 1  # [impl->REQ-A-" + std::to_string(line % 100) + "]\n";
+    file.tags.push_back(Tag{"impl", "REQ-A-" + std::to_string(line % 100), "gen.py", line});
+  }
+  return file;
+}
+
+// `lines` tag comment lines, then one function.
+TaggedFile comments_above_one_def(std::uint64_t lines) {
+  TaggedFile file;
+  for (std::uint64_t line = 1; line <= lines; ++line) {
+    file.text += "# [impl->REQ-A-" + std::to_string(line % 100) + "]\n";
+    file.tags.push_back(Tag{"impl", "REQ-A-" + std::to_string(line % 100), "gen.py", line});
+  }
+  file.text += "def f():\n    pass\n";
+  return file;
+}
+
+void judge_all(benchmark::State& state, const TaggedFile& file) {
+  std::vector<std::uint64_t> lines;
+  for (const Tag& tag : file.tags) lines.push_back(tag.line);
+  for (auto _ : state) {
+    const std::optional<SyntaxIndex> index = index_for_placement("gen.py", file.text, lines);
+    if (!index) {
+      state.SkipWithError("the file was not indexed");
+      return;
+    }
+    const ItemLocator items(*index, ItemLocator::Items::all);
+    std::size_t misplaced = 0;
+    for (const Tag& tag : file.tags) {
+      misplaced += judge_code_tag(items, tag, ModuleBannerPolicy::reject).has_value() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(misplaced);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file.tags.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.text.size()));
+}
+
+void BM_TaggedLines(benchmark::State& state) {
+  const TaggedFile file = tagged_lines(static_cast<std::uint64_t>(state.range(0)));
+  judge_all(state, file);
+}
+BENCHMARK(BM_TaggedLines)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TagCommentsAboveOneDef(benchmark::State& state) {
+  const TaggedFile file = comments_above_one_def(static_cast<std::uint64_t>(state.range(0)));
+  judge_all(state, file);
+}
+BENCHMARK(BM_TagCommentsAboveOneDef)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillspan
+
+BENCHMARK_MAIN();
