@@ -3,6 +3,7 @@
 // branch's report (or its error message) through the entry point.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/cli.h"
@@ -26,6 +27,11 @@ struct CommandOutcome {
 // The result of the pipeline: the trace model, or the manifest error message
 // ("manifest_error: ...") when the manifest failed to load and nothing was scanned.
 using HeldModel = Result<TraceModel>;
+
+// Refuses an empty --changed-since value: git would read it as no revision at all (`lint`
+// would compare with the manifest of git's index and find nothing changed). Succeeds when
+// the option is absent or names a revision.
+Result<void> check_changed_since_value(const std::optional<std::string>& changed_since);
 
 // `lint`: loads the manifest of `dir` again by itself (the held model is never consulted),
 // narrows it with --changed-since, runs the title checks and renders the result.

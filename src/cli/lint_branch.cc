@@ -12,6 +12,9 @@ namespace quillspan {
 Result<CommandOutcome> run_lint_branch(const Lint& args, const std::string& dir) {
   Result<Manifest> manifest = load_manifest(dir);
   if (!manifest) return unexpected(std::move(manifest).error());
+  if (Result<void> ok = check_changed_since_value(args.changed_since); !ok) {
+    return unexpected(ok.error());
+  }
 
   if (args.changed_since.has_value()) {
     Result<RequirementIdSet> changed = changed_requirement_ids_since(dir, *args.changed_since);

@@ -11,6 +11,9 @@ namespace quillspan {
 Result<CommandOutcome> run_review_branch(const Review& args, const std::string& dir,
                                          HeldModel& held) {
   if (!held) return unexpected(held.error());
+  if (Result<void> ok = check_changed_since_value(args.changed_since); !ok) {
+    return unexpected(ok.error());
+  }
   TraceModel& model = *held;
 
   if (args.changed_since.has_value()) {

@@ -84,6 +84,13 @@ CommandOutcome render_coverage_report(const TraceModel& model, const Selection& 
 
 }  // namespace
 
+Result<void> check_changed_since_value(const std::optional<std::string>& changed_since) {
+  if (changed_since && changed_since->empty()) {
+    return unexpected("invalid argument: --changed-since expects a git revision (got '')");
+  }
+  return {};
+}
+
 // [impl->REQ-RUN-MANIFEST]
 HeldModel build_held_model(const std::string& dir) {
   Result<Manifest> manifest = load_manifest(dir);

@@ -7,13 +7,15 @@
 // With QUILLSPAN_E2E_UPDATE=1 in the environment the expected files are rewritten from the
 // actual run instead (review the diff before committing).
 //
-// Beside the cases, a table compares two spellings of one command line run in the same
-// repository, where what matters is that both print the same thing.
+// Beside the cases, tables run what a case directory cannot say: two spellings of one command
+// line in the same repository, where what matters is that both print the same thing, and one
+// command line with and without git on PATH.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,10 +115,11 @@ void run_setup(const fs::path& repo, const std::vector<std::string>& script) {
   ASSERT_EQ(setup->exit_code, 0) << "setup failed:\n" << setup->stderr_bytes;
 }
 
-Result<ProcessOutput> run_quillspan(const fs::path& repo, const std::vector<std::string>& args) {
+Result<ProcessOutput> run_quillspan(const fs::path& repo, const std::vector<std::string>& args,
+                                    const EnvOverrides& env = k_env) {
   std::vector<std::string> argv = {"env", "-C", repo.string(), QUILLSPAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, k_env);
+  return run_process(argv, env);
 }
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
@@ -225,6 +228,59 @@ TEST(EmptyOptionValue, EqualsSignSpellingMatchesSeparateEmptyArgument) {
     // The value reached the run step: the argument parser did not refuse the command line.
     EXPECT_EQ(with_equals->stderr_bytes.find("Usage: quillspan"), std::string::npos)
         << with_equals->stderr_bytes;
+  }
+}
+
+// [int->REQ-LINT-CHANGED]
+// [int->REQ-REVIEW-CHANGED]
+// An empty --changed-since value is refused before any git step: with git on PATH in a
+// committed repository (where `lint` used to compare with git's index and pass), and with no
+// git on PATH at all, where any git step would end the command with its own failure instead
+// (the last row shows that it does).
+TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
+  const std::string refusal = "invalid argument: --changed-since expects a git revision (got '')\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string with_git;     // standard error with git on PATH
+    std::string without_git;  // standard error with no git on PATH
+  };
+  const std::vector<Row> rows = {
+      {{"lint", "--changed-since="}, refusal, refusal},
+      {{"lint", "--changed-since", ""}, refusal, refusal},
+      {{"lint", "--json", "--changed-since", ""}, refusal, refusal},
+      {{"review", "--changed-since="}, refusal, refusal},
+      {{"review", "--changed-since", "", "--json"}, refusal, refusal},
+      {{"lint", "--changed-since", "HEAD"},
+       "",
+       "git show HEAD:./quillspan.toml: " + os_error_text(ENOENT) + "\n"},
+  };
+  TempDir work("empty-changed-since");
+  const fs::path repo = work.path() / "repo";
+  const fs::path no_git_bin = work.path() / "bin";
+  fs::create_directories(repo);
+  fs::create_directories(no_git_bin);
+  copy_fixture("basic", repo);
+  run_setup(repo, {"-c", "git init -q && git add -A && git commit -qm init"});
+  if (HasFatalFailure()) return;
+  EnvOverrides no_git_env = k_env;
+  no_git_env.emplace_back("PATH", no_git_bin.string());
+
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& arg : row.args) line += "'" + arg + "' ";
+    SCOPED_TRACE(line);
+    const auto with_git = run_quillspan(repo, row.args);
+    ASSERT_TRUE(with_git) << with_git.error();
+    EXPECT_EQ(with_git->stderr_bytes, row.with_git);
+    if (!row.with_git.empty()) {
+      EXPECT_EQ(with_git->stdout_bytes, "");
+      EXPECT_EQ(with_git->exit_code, 2);
+    }
+    const auto without_git = run_quillspan(repo, row.args, no_git_env);
+    ASSERT_TRUE(without_git) << without_git.error();
+    EXPECT_EQ(without_git->stdout_bytes, "");
+    EXPECT_EQ(without_git->stderr_bytes, row.without_git);
+    EXPECT_EQ(without_git->exit_code, 2);
   }
 }
 

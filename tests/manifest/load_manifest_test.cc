@@ -1,5 +1,6 @@
 // load_manifest on real directories: reading, the parse message, every validation message,
-// the order in which checks run, and scan roots resolved against the repository root.
+// the order in which checks run, scan roots resolved against the repository root, and the
+// complete manifest that docs/usage.md shows.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "manifest/manifest.h"
+#include "manifest/raw_manifest.h"
 #include "util/process.h"
 
 namespace quillspan {
@@ -159,6 +163,68 @@ TEST_F(LoadManifest, FullManifestKeepsWhatWasWritten) {
   EXPECT_EQ(manifest.groups[0].requirements, (std::vector<std::string>{"REQ-A", "REQ-A"}));
   EXPECT_EQ(manifest.placement.enforce, PlacementEnforce::on);
   EXPECT_EQ(manifest.placement.module_banner, ModuleBannerPolicy::accept);
+}
+
+// The body of the first fenced toml block after the line `heading` of `page`, or none.
+std::optional<std::string> toml_block_after(const std::string& page, const std::string& heading) {
+  std::istringstream lines(page);
+  std::string line;
+  while (std::getline(lines, line) && line != heading) {
+  }
+  while (std::getline(lines, line) && line != "```toml") {
+  }
+  std::string body;
+  while (std::getline(lines, line)) {
+    if (line == "```") return body;
+    body += line + "\n";
+  }
+  return std::nullopt;
+}
+
+// The example a reader copies from docs/usage.md, read from the page itself: it must set
+// every key of every table, and load once its scan roots exist.
+TEST_F(LoadManifest, UsageExampleSetsEveryKeyAndLoads) {
+  std::ifstream in(QUILLSPAN_USAGE_DOC, std::ios::binary);
+  ASSERT_TRUE(in) << QUILLSPAN_USAGE_DOC;
+  std::ostringstream page_text;
+  page_text << in.rdbuf();
+  const std::string page = page_text.str();
+  const std::optional<std::string> text = toml_block_after(page, "### A complete manifest");
+  ASSERT_TRUE(text) << "no toml block under the heading \"### A complete manifest\"";
+
+  ReadResult<RawManifest> read = parse_raw_manifest(*text);
+  ASSERT_TRUE(read) << render_reader_report(read.error(), *text);
+  const RawManifest& raw = *read;
+  ASSERT_TRUE(raw.scan);
+  EXPECT_TRUE(raw.scan->roots && raw.scan->exclude && raw.scan->extensions && raw.scan->git);
+  ASSERT_TRUE(raw.policy);
+  EXPECT_TRUE(raw.policy->required_stages);
+  ASSERT_TRUE(raw.placement);
+  EXPECT_TRUE(raw.placement->enforce && raw.placement->module_banner);
+  const auto some_requirement = [&raw](auto has_key) {
+    return std::any_of(raw.requirements.begin(), raw.requirements.end(), has_key);
+  };
+  EXPECT_TRUE(some_requirement([](const RawRequirement& r) { return r.title.has_value(); }));
+  EXPECT_TRUE(some_requirement([](const RawRequirement& r) { return r.type.has_value(); }));
+  EXPECT_TRUE(some_requirement([](const RawRequirement& r) { return r.priority.has_value(); }));
+  EXPECT_TRUE(
+      some_requirement([](const RawRequirement& r) { return r.required_stages.has_value(); }));
+  EXPECT_TRUE(std::any_of(raw.types.begin(), raw.types.end(),
+                          [](const auto& entry) { return entry.second.description.has_value(); }));
+  EXPECT_TRUE(std::any_of(raw.stages.begin(), raw.stages.end(),
+                          [](const auto& entry) { return entry.second.description.has_value(); }));
+  EXPECT_FALSE(raw.signoffs.empty());
+  EXPECT_FALSE(raw.groups.empty());
+
+  // Only roots inside the directory are made; validation refuses any other root anyway.
+  for (const std::string& root : *raw.scan->roots) {
+    const fs::path inside = fs::path(root).lexically_normal();
+    if (!inside.empty() && inside.is_relative() && *inside.begin() != "..") {
+      fs::create_directories(m_dir / inside);
+    }
+  }
+  const Manifest manifest = load_ok(*text);
+  EXPECT_EQ(manifest.requirements.size(), raw.requirements.size());
 }
 
 TEST_F(LoadManifest, EmptyPolicyListMeansNoStageRequired) {
