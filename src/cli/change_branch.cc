@@ -15,7 +15,7 @@ Result<CommandOutcome> run_change_compile_branch(const Compile& args, const std:
 
   Result<ChangeContract> contract = compile_change_contract(model, args.ids);
   if (!contract) return unexpected(std::move(contract).error());
-  resolve_tag_symbols(dir, model.scan_roots, *contract);
+  resolve_tag_symbols(dir, model.scan_roots, model.scan_discovery, *contract);
 
   if (args.json) {
     return CommandOutcome{render_change_contract_json(*contract, model), ReportForm::json, 0};

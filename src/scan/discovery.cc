@@ -112,6 +112,17 @@ std::optional<std::string> root_prefix(std::string_view dir, std::string_view ro
   return join_components(joined, dir_components.size());
 }
 
+std::vector<std::string> root_prefixes(std::string_view dir,
+                                       const std::vector<std::string>& roots) {
+  std::vector<std::string> prefixes;
+  for (const std::string& root : roots) {
+    if (std::optional<std::string> prefix = root_prefix(dir, root)) {
+      prefixes.push_back(std::move(*prefix));
+    }
+  }
+  return prefixes;
+}
+
 bool is_under_root_prefix(std::string_view path, const std::vector<std::string>& prefixes) {
   for (const std::string& prefix : prefixes) {
     if (prefix.empty()) return true;
@@ -140,10 +151,7 @@ bool scan_git_listing(const std::string& dir, const std::vector<std::string>& ro
       {"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard", "-z"});
   if (!listing || !listing->exited_normally || listing->exit_code != 0) return false;
 
-  std::vector<std::string> prefixes;
-  for (const std::string& root : roots) {
-    if (auto prefix = root_prefix(dir, root)) prefixes.push_back(std::move(*prefix));
-  }
+  const std::vector<std::string> prefixes = root_prefixes(dir, roots);
   for (std::string& path : split_git_listing(listing->stdout_bytes)) {
     if (!is_under_root_prefix(path, prefixes)) continue;
     const std::string full_path = join_path(dir, path);
@@ -162,6 +170,7 @@ ScanResult scan_repository(const std::string& dir, const std::vector<std::string
                            const StageSet& known_stages) {
   ScanState state{compile_excludes(exclude), extensions, known_stages, {}, {}, {}};
   if (git == GitStrategy::auto_ && scan_git_listing(dir, roots, state)) {
+    state.result.discovery = DiscoveryMode::listing;
     return std::move(state.result);
   }
   for (const std::string& root : roots) walk_root(dir, root, state);

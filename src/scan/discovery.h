@@ -47,6 +47,10 @@ std::string relative_walk_path(std::string_view dir, std::string_view path);
 // the repository lexically.
 std::optional<std::string> root_prefix(std::string_view dir, std::string_view root);
 
+// `root_prefix` of each of `roots`, in order; a root that leaves the repository lexically has
+// none and is left out.
+std::vector<std::string> root_prefixes(std::string_view dir, const std::vector<std::string>& roots);
+
 // True when the listed `path` lies under a root: some prefix is empty, equals the path (a
 // root naming a file) or is followed in the path by "/".
 bool is_under_root_prefix(std::string_view path, const std::vector<std::string>& prefixes);

@@ -1,6 +1,8 @@
-// A tagged file is read again through a scan root whose files' paths begin as its path does:
+// A tagged file is read again as its discovery mode opened it. A path from git's listing is
+// opened below the repository directory with the scan's own flags, when it lies under a root's
+// prefix. A walked path is read through a scan root whose files' paths begin as its path does:
 // the walk's form (below the root as written, src/../lib/a.rs) or git's (below its normal
-// form, lib/a.rs). The root's own path is opened as the scan opens it, following its links;
+// form, lib/a.rs). The root's own path is opened as the walk opens it, following its links;
 // each name below it is opened with O_NOFOLLOW, so no link below the root, not even a name
 // swapped for one since the scan, is followed. The first root to reach a regular file wins.
 #include "scan/reread.h"
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "scan/discovery.h"
+#include "scan/scan_file.h"
 #include "util/file.h"
 #include "util/utf8.h"
 
@@ -55,25 +58,54 @@ Result<FileDescriptor, int> open_through_root(const std::string& top, std::strin
   return open_below_without_links(*root, rest);
 }
 
-}  // namespace
+bool is_regular_file(const FileDescriptor& file) {
+  struct stat info {};
+  return ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
-std::optional<std::string> read_scanned_file(const std::string& dir,
-                                             const std::vector<std::string>& roots,
-                                             std::string_view path) {
+std::optional<std::string> read_utf8_text(const FileDescriptor& file) {
+  Result<std::string> text = read_to_end(file);
+  if (!text || !utf8::is_valid(text.value())) return std::nullopt;
+  return std::move(text).value();
+}
+
+std::optional<std::string> read_listed_file(const std::string& dir,
+                                            const std::vector<std::string>& roots,
+                                            std::string_view path) {
+  if (!is_under_root_prefix(path, root_prefixes(dir, roots))) return std::nullopt;
+  const Result<FileDescriptor, int> file =
+      open_file(join_path(dir, path).c_str(), k_listed_path_flags);
+  if (!file || !is_regular_file(*file)) return std::nullopt;
+  return read_utf8_text(*file);
+}
+
+std::optional<std::string> read_walked_file(const std::string& dir,
+                                            const std::vector<std::string>& roots,
+                                            std::string_view path) {
   for (const std::string& root : roots) {
     for (const RootForm& form : root_forms(dir, root)) {
       const std::optional<std::string_view> rest = below_prefix(path, form.prefix);
       if (!rest) continue;
       const Result<FileDescriptor, int> file = open_through_root(form.top, *rest);
-      if (!file) continue;
-      struct stat info {};
-      if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (!file || !is_regular_file(*file)) continue;
       // A file reached but not readable is not looked for through the other roots: any root
       // that reaches a regular file under this path reaches this same file.
-      Result<std::string> text = read_to_end(*file);
-      if (!text || !utf8::is_valid(text.value())) return std::nullopt;
-      return std::move(text).value();
+      return read_utf8_text(*file);
     }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> read_scanned_file(const std::string& dir,
+                                             const std::vector<std::string>& roots,
+                                             DiscoveryMode discovery, std::string_view path) {
+  switch (discovery) {
+    case DiscoveryMode::listing:
+      return read_listed_file(dir, roots, path);
+    case DiscoveryMode::walk:
+      return read_walked_file(dir, roots, path);
   }
   return std::nullopt;
 }

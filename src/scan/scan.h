@@ -32,10 +32,15 @@ struct ScanError {
   std::string message;
 };
 
+// How discovery found the scanned files: from git's listing of the repository, or by walking
+// the scan roots. A file is read again the way its mode opened it.
+enum class DiscoveryMode { listing, walk };
+
 struct ScanResult {
   std::vector<Tag> tags;
   std::vector<TagParseError> parse_errors;
   std::vector<ScanError> scan_errors;
+  DiscoveryMode discovery = DiscoveryMode::walk;
 };
 
 // Lists (through git, or by walking the roots) and scans every candidate file under

@@ -62,8 +62,7 @@ int open_retrying(const char* path, int flags) {
 ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
                             NonRegularPath non_regular) {
   const bool skip_others = non_regular == NonRegularPath::skip;
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-  if (skip_others) flags |= O_NOFOLLOW | O_NONBLOCK;
+  const int flags = skip_others ? k_listed_path_flags : O_RDONLY | O_CLOEXEC | O_NOCTTY;
   const int fd = open_retrying(full_path.c_str(), flags);
   if (fd < 0) {
     const int error = errno;

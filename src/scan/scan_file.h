@@ -2,6 +2,8 @@
 // read of the whole file, and the tags and malformed tag-shaped tokens of its comments.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -56,6 +58,11 @@ enum class NonRegularPath {
   report,  // every read failure is a scan error (the walk met a regular file)
   skip,    // a missing path, a link or a non-regular file is passed over silently
 };
+
+// The flags that a path from git's listing is opened with, by the scan and by a second read:
+// a link in its last name is not followed (links in the middle of the path are, as the path
+// is resolved), and the open never waits on a FIFO or a device.
+constexpr int k_listed_path_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
 // Scans the file at `full_path`, named `relative_path` in every record: skipped when its kind
 // is unknown, an exclude pattern matches the relative path, or the relative path is already

@@ -129,6 +129,7 @@ TraceModel build_trace(const Manifest& manifest, const ScanResult& scan) {
   model.groups = manifest.groups;
   model.unjudged_files = 0;
   model.scan_roots = manifest.roots;
+  model.scan_discovery = scan.discovery;
   return model;
 }
 

@@ -66,9 +66,10 @@ struct TraceModel {
   std::vector<std::string> stages;  // report order: ordered_stages
   std::vector<Group> groups;
   std::uint64_t unjudged_files = 0;
-  // The manifest's scan roots as written: change compile reads tagged files again through
-  // them, as placement does.
+  // The manifest's scan roots as written and the mode that found the scanned files: change
+  // compile reads tagged files again through them, as placement does.
   std::vector<std::string> scan_roots;
+  DiscoveryMode scan_discovery = DiscoveryMode::walk;
 };
 
 struct TraceSummary {

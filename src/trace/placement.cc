@@ -312,7 +312,8 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
   for (const auto& [path, tags] : files) {
     // Vanished, unreadable, not UTF-8 or not reachable as the scan reached files: neither
     // judged nor counted.
-    const std::optional<std::string> text = read_scanned_file(dir, manifest.roots, path);
+    const std::optional<std::string> text =
+        read_scanned_file(dir, manifest.roots, scan.discovery, path);
     if (!text) continue;
 
     std::vector<std::optional<PlacementVerdict>> verdicts;

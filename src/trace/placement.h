@@ -17,8 +17,8 @@ struct PlacementResult {
   std::uint64_t unjudged_files = 0;
 };
 
-// Judges every tag of a declared requirement; reads the files again from `dir`, through the
-// manifest's scan roots as the scan reached them.
+// Judges every tag of a declared requirement; reads the files again from `dir`, as the scan
+// reached them through the manifest's scan roots.
 PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
                                 const ScanResult& scan);
 

@@ -14,11 +14,11 @@
 namespace quillspan {
 
 void resolve_tag_symbols(const std::string& dir, const std::vector<std::string>& roots,
-                         ChangeContract& contract) {
+                         DiscoveryMode discovery, ChangeContract& contract) {
   for (ContextFile& file : contract.context_files) {
     const std::optional<Language> language = language_for_path(file.path);
     if (!language) continue;
-    const std::optional<std::string> text = read_scanned_file(dir, roots, file.path);
+    const std::optional<std::string> text = read_scanned_file(dir, roots, discovery, file.path);
     if (!text) continue;
     const std::optional<SyntaxIndex> index = index_source(*text, *language);
     if (!index) continue;

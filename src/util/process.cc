@@ -1,5 +1,6 @@
 // posix_spawnp-based child processes. Both output pipes are drained with poll so a child
-// that fills one pipe while we read the other cannot deadlock.
+// that fills one pipe while we read the other cannot deadlock. A short standard input is
+// written into its pipe whole before the child starts, so it is never waited on either.
 #include "util/process.h"
 
 #include <fcntl.h>
@@ -68,15 +69,33 @@ std::string os_error_text(int code) {
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
-Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const EnvOverrides& env) {
+Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const EnvOverrides& env,
+                                  std::string_view input) {
   check(!argv.empty(), "run_process needs a program name");
-  FileDescriptor out_read, out_write, err_read, err_write;
+  check(input.size() <= k_max_process_input, "run_process input larger than a pipe holds");
+  FileDescriptor out_read, out_write, err_read, err_write, in_read;
   if (auto r = make_pipe(out_read, out_write); !r) return unexpected(r.error());
   if (auto r = make_pipe(err_read, err_write); !r) return unexpected(r.error());
+  if (!input.empty()) {
+    // An empty pipe takes PIPE_BUF bytes in one write without blocking; closing the write end
+    // then leaves the child the input followed by its end.
+    FileDescriptor in_write;
+    if (auto r = make_pipe(in_read, in_write); !r) return unexpected(r.error());
+    ssize_t written = -1;
+    do {
+      written = ::write(in_write.get(), input.data(), input.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return unexpected(os_error_text(errno));
+    check(static_cast<std::size_t>(written) == input.size(), "short write into an empty pipe");
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (input.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_write.get(), STDERR_FILENO);
 
@@ -100,6 +119,7 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const En
       ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), child_env);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) return unexpected(os_error_text(spawn_error));
+  in_read.reset();
   out_write.reset();
   err_write.reset();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "git_fixture.h"
@@ -42,6 +43,46 @@ TEST(ShowManifestCommand, EndsOptionsBeforeTheRevisionPath) {
   EXPECT_EQ(show_manifest_command("/repo", "HEAD~1"),
             (std::vector<std::string>{"git", "-C", "/repo", "show", "--end-of-options",
                                       "HEAD~1:./quillspan.toml"}));
+}
+
+// git's batch replies, with links followed: the text of a blob; for a link that leaves the
+// tree, dangles, loops or passes through a file, or a name of something other than a blob, no
+// manifest; for a name git does not know, or a reply git does not give, nothing it can tell.
+TEST(ParseFollowedReply, Table) {
+  using Kind = FollowedManifest::Kind;
+  const std::string sha1(40, 'a');
+  const std::string sha256(64, '0');
+  struct Case {
+    std::string reply;
+    Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {sha1 + " blob 12\n[[a]]\nb = 1\n\n", Kind::text, "[[a]]\nb = 1\n"},
+      {sha256 + " blob 0\n\n", Kind::text, ""},
+      {sha1 + " blob 3\nx\ny\n", Kind::text, "x\ny"},  // the size decides, not line feeds
+      {sha1 + " tree 34\n" + std::string(34, 't') + "\n", Kind::absent, ""},
+      {sha1 + " commit 200\n", Kind::absent, ""},
+      {"symlink 13\n/etc/hostname\n", Kind::absent, ""},
+      {"symlink 9\n../x.toml\n", Kind::absent, ""},
+      {"dangling 20\n" + sha1.substr(0, 6) + ":quillspan.toml\n", Kind::absent, ""},
+      {"loop 20\nHEAD:quillspan.toml\n", Kind::absent, ""},
+      {"notdir 20\nHEAD:quillspan.toml\n", Kind::absent, ""},
+      {sha1 + ":quillspan.toml missing\n", Kind::unknown, ""},
+      {"abc:quillspan.toml ambiguous\n", Kind::unknown, ""},
+      {sha1 + " blob 99\nshort\n", Kind::unknown, ""},
+      {sha1 + " blob 1x\nx\n", Kind::unknown, ""},
+      {sha1.substr(1) + " blob 1\nx\n", Kind::unknown, ""},
+      {"symlink\n", Kind::unknown, ""},
+      {"symlink 13", Kind::unknown, ""},
+      {"", Kind::unknown, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const FollowedManifest followed = parse_followed_reply(c.reply);
+    EXPECT_EQ(followed.kind, c.kind);
+    EXPECT_EQ(followed.text, c.text);
+  }
 }
 
 TEST(ReadRequirementTitles, AbsentTitleIsEmptyAndALaterIdWins) {
@@ -195,6 +236,73 @@ TEST_F(ChangedRequirementIds, CurrentManifestThatLinksInsideTheRepository) {
   const auto ids = changed_requirement_ids_since(repo.root(), "HEAD");
   ASSERT_TRUE(ids) << ids.error();
   EXPECT_EQ(sorted(*ids), (std::set<std::string>{"REQ-B"}));
+}
+
+// The manifest at the revision is a link: followed within the tree of the current directory
+// at the revision, through chains and linked directories; a link that leaves that tree (even
+// into the rest of the git repository), dangles, loops, passes through a file or leads to a
+// directory counts as no manifest there. Every target holds the current manifest's titles,
+// and so does the file outside the repository: read, it would hide the change.
+TEST(ChangedRequirementIdsSince, ManifestThatIsALinkAtTheRevision) {
+  const std::string manifest =
+      "[[requirements]]\nid = \"REQ-A\"\ntitle = \"Alpha\"\n"
+      "[[requirements]]\nid = \"REQ-B\"\ntitle = \"Beta\"\n";
+  const GitRepo outside;
+  outside.write("quillspan.toml", manifest);
+  // Both repositories are made in the same temporary directory.
+  const std::string outside_relative =
+      "../" + std::filesystem::path(outside.root()).filename().string() + "/quillspan.toml";
+  struct Link {
+    std::string path;
+    std::string target;
+  };
+  struct Case {
+    std::string name;
+    std::string run_in;  // the current directory, below the repository
+    std::vector<Link> links;
+    std::set<std::string> changed;
+  };
+  const std::set<std::string> none;
+  const std::set<std::string> every = {"REQ-A", "REQ-B"};
+  const std::vector<Case> cases = {
+      {"to a file", "", {{"quillspan.toml", "config/q.toml"}}, none},
+      {"chain", "", {{"quillspan.toml", "one.toml"}, {"one.toml", "config/q.toml"}}, none},
+      {"through a linked directory",
+       "",
+       {{"quillspan.toml", "cfg/q.toml"}, {"cfg", "config"}},
+       none},
+      {"from a subdirectory, inside it", "sub", {{"sub/quillspan.toml", "inner/q.toml"}}, none},
+      {"from a subdirectory, out of it",
+       "sub",
+       {{"sub/quillspan.toml", "../config/q.toml"}},
+       every},
+      {"absolute, out of the repository",
+       "",
+       {{"quillspan.toml", outside.path("quillspan.toml")}},
+       every},
+      {"relative, out of the repository", "", {{"quillspan.toml", outside_relative}}, every},
+      {"dangling", "", {{"quillspan.toml", "config/none.toml"}}, every},
+      {"loop", "", {{"quillspan.toml", "one.toml"}, {"one.toml", "quillspan.toml"}}, every},
+      {"through a file", "", {{"quillspan.toml", "config/q.toml/x"}}, every},
+      {"to a directory", "", {{"quillspan.toml", "config"}}, every},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GitRepo repo;
+    repo.write("config/q.toml", manifest);
+    repo.write("sub/inner/q.toml", manifest);
+    for (const Link& link : c.links) {
+      std::filesystem::create_symlink(link.target, repo.path(link.path));
+    }
+    repo.commit_all("linked");
+    const std::string cwd = c.run_in.empty() ? repo.root() : repo.path(c.run_in);
+    const std::string current = cwd + "/quillspan.toml";
+    std::filesystem::remove(current);
+    std::ofstream(current) << manifest;
+    const auto ids = changed_requirement_ids_since(cwd, "HEAD");
+    ASSERT_TRUE(ids) << ids.error();
+    EXPECT_EQ(sorted(*ids), c.changed);
+  }
 }
 
 TEST_F(ChangedRequirementIds, UnknownRevisionReportsGitsErrorUntrimmed) {

@@ -1,6 +1,7 @@
-// Reading a scanned file again: every file that the walk scans is read again under its path,
-// and nothing that the scan does not read (a link below a root, a FIFO, a file outside the
-// repository, a path that steps out of its root) is read under any path.
+// Reading a scanned file again: every file that the walk or git's listing scans is read again
+// under its path, and nothing that the scan does not read (in walk mode a link below a root,
+// in either mode a link as the last name, a FIFO, a path that steps out of its root) is read
+// under any path.
 #include "scan/reread.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ TEST_F(RereadTest, EveryWalkedFileIsReadAgainUnderItsPath) {
     ASSERT_FALSE(scan.tags.empty());
     for (const Tag& tag : scan.tags) {
       SCOPED_TRACE(tag.path);
-      const std::optional<std::string> text = read_scanned_file(tree.root(), roots, tag.path);
+      const std::optional<std::string> text =
+          read_scanned_file(tree.root(), roots, DiscoveryMode::walk, tag.path);
       ASSERT_TRUE(text.has_value());
       EXPECT_NE(text->find("[impl->" + tag.id + "]"), std::string::npos) << *text;
     }
@@ -114,21 +116,117 @@ TEST_F(RereadTest, ReadsOnlyWhatARootReachesWithoutALinkBelowIt) {
     std::string trace;
     for (const std::string& root : c.roots) trace += root + " ";
     SCOPED_TRACE("roots " + trace + "path " + c.path);
-    EXPECT_EQ(read_scanned_file(tree.root(), c.roots, c.path), c.text);
+    EXPECT_EQ(read_scanned_file(tree.root(), c.roots, DiscoveryMode::walk, c.path), c.text);
   }
 }
 
 // A file replaced by a link after the scan is not read through the link.
 TEST_F(RereadTest, FileReplacedByALinkSinceTheScan) {
-  ASSERT_EQ(read_scanned_file(tree.root(), {"src"}, "src/sub/b.rs"),
+  ASSERT_EQ(read_scanned_file(tree.root(), {"src"}, DiscoveryMode::walk, "src/sub/b.rs"),
             std::optional<std::string>(k_b));
   std::filesystem::remove(tree.path("real/sub/b.rs"));
   tree.symlink(m_outside + "/e.rs", "real/sub/b.rs");
-  EXPECT_EQ(read_scanned_file(tree.root(), {"src"}, "src/sub/b.rs"), std::nullopt);
+  EXPECT_EQ(read_scanned_file(tree.root(), {"src"}, DiscoveryMode::walk, "src/sub/b.rs"),
+            std::nullopt);
   std::filesystem::remove(tree.path("real/sub/b.rs"));
   std::filesystem::remove(tree.path("real/sub"));
   tree.symlink(m_outside, "real/sub");
-  EXPECT_EQ(read_scanned_file(tree.root(), {"src"}, "src/sub/e.rs"), std::nullopt);
+  EXPECT_EQ(read_scanned_file(tree.root(), {"src"}, DiscoveryMode::walk, "src/sub/e.rs"),
+            std::nullopt);
+}
+
+// A git repository whose tracked directories src/d and src/e are replaced in the working tree
+// by links, to other/ inside the repository and to a directory outside it: git still lists
+// src/d/b.rs and src/e/c.rs, and the listing scan reads them through the links, since only the
+// last name of a listed path is opened without following a link. src/file-link.rs is a
+// tracked link to a file, and src/pipe.rs an untracked FIFO.
+class ListedRereadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::have_git()) GTEST_SKIP() << "git is not installed";
+    m_outside = tree.root() + "-outside";
+    tree.write("src/a.rs", k_a);
+    tree.write("src/d/b.rs", k_b);
+    tree.write("src/e/c.rs", k_c);
+    tree.symlink("a.rs", "src/file-link.rs");
+    tree.write("top.rs", k_top);
+    tree.git({"init", "-q"});
+    tree.git({"add", "-A"});
+    tree.git({"commit", "-qm", "base"});
+    std::filesystem::rename(tree.path("src/d"), tree.path("other"));
+    tree.symlink("../other", "src/d");
+    std::filesystem::rename(tree.path("src/e"), m_outside);
+    tree.symlink(m_outside, "src/e");
+    ASSERT_EQ(::mkfifo(tree.path("src/pipe.rs").c_str(), 0644), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_outside, ignored);
+  }
+
+  static constexpr const char* k_c = "// [impl->REQ-C]\nfn c() {}\n";
+  TempTree tree;
+  std::string m_outside;
+};
+
+TEST_F(ListedRereadTest, EveryListedFileIsReadAgainUnderItsPath) {
+  const std::vector<std::vector<std::string>> root_lists = {
+      {"."}, {"src"}, {"./src/"}, {"src/d"}, {"lib/../src"}, {"src", "src/d"},
+  };
+  for (const std::vector<std::string>& roots : root_lists) {
+    std::string trace;
+    for (const std::string& root : roots) trace += root + " ";
+    SCOPED_TRACE("roots " + trace);
+    const ScanResult scan = scan_repository(tree.root(), roots, {}, {}, GitStrategy::auto_,
+                                            StageSet{"doc", "impl", "unit", "int"});
+    ASSERT_EQ(scan.discovery, DiscoveryMode::listing);
+    bool through_link = false;
+    for (const Tag& tag : scan.tags) {
+      SCOPED_TRACE(tag.path);
+      through_link = through_link || tag.path == "src/d/b.rs";
+      const std::optional<std::string> text =
+          read_scanned_file(tree.root(), roots, DiscoveryMode::listing, tag.path);
+      ASSERT_TRUE(text.has_value());
+      EXPECT_NE(text->find("[impl->" + tag.id + "]"), std::string::npos) << *text;
+    }
+    EXPECT_TRUE(through_link);
+  }
+}
+
+// The same paths read in each mode: the listing's rule follows a link in the middle of the
+// path and nothing else; the walk's refuses every link below the root.
+TEST_F(ListedRereadTest, ReadsAListedPathAsTheListingScanOpensIt) {
+  struct Case {
+    DiscoveryMode mode;
+    std::vector<std::string> roots;
+    std::string path;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {DiscoveryMode::listing, {"src"}, "src/a.rs", k_a},
+      {DiscoveryMode::listing, {"src"}, "src/d/b.rs", k_b},
+      {DiscoveryMode::listing, {"src"}, "src/e/c.rs", k_c},
+      {DiscoveryMode::listing, {"./src/"}, "src/d/b.rs", k_b},
+      {DiscoveryMode::listing, {"."}, "top.rs", k_top},
+      {DiscoveryMode::listing, {"src"}, "src/file-link.rs", std::nullopt},
+      {DiscoveryMode::listing, {"src"}, "src/pipe.rs", std::nullopt},
+      {DiscoveryMode::listing, {"src"}, "src/d", std::nullopt},
+      {DiscoveryMode::listing, {"src"}, "src/missing.rs", std::nullopt},
+      {DiscoveryMode::listing, {"src"}, "top.rs", std::nullopt},   // under no root
+      {DiscoveryMode::listing, {"sr"}, "src/a.rs", std::nullopt},  // a prefix, not a root
+      {DiscoveryMode::listing, {}, "src/a.rs", std::nullopt},
+      {DiscoveryMode::walk, {"src"}, "src/a.rs", k_a},
+      {DiscoveryMode::walk, {"src"}, "src/d/b.rs", std::nullopt},
+      {DiscoveryMode::walk, {"src"}, "src/e/c.rs", std::nullopt},
+      {DiscoveryMode::walk, {"src/d"}, "src/d/b.rs", k_b},  // the root's own link
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& root : c.roots) trace += root + " ";
+    SCOPED_TRACE(std::string(c.mode == DiscoveryMode::listing ? "listing" : "walk") + " roots " +
+                 trace + "path " + c.path);
+    EXPECT_EQ(read_scanned_file(tree.root(), c.roots, c.mode, c.path), c.text);
+  }
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(SymbolRepo, ResolvesTheEnclosingDefinitionPerLanguage) {
       context_file("consts.rs", {1, 6, 9}), context_file("src/widget.rs", {4, 6, 12}),
       context_file("ui.cpp", {2}),
   };
-  resolve_tag_symbols(m_dir, {"."}, contract);
+  resolve_tag_symbols(m_dir, {"."}, DiscoveryMode::walk, contract);
 
   struct Expected {
     std::string path;
@@ -151,7 +151,7 @@ TEST_F(SymbolRepo, UnresolvableFilesStayUnchanged) {
   };
   // A symbol left over from before is replaced, even by "no symbol".
   contract.context_files[5].tags[0].enclosing_symbol = "old";
-  resolve_tag_symbols(m_dir, {"."}, contract);
+  resolve_tag_symbols(m_dir, {"."}, DiscoveryMode::walk, contract);
 
   for (std::size_t i = 0; i < 4; ++i) {
     const ContextFile& file = contract.context_files[i];

@@ -21,6 +21,18 @@ TEST(Process, StandardInputIsTheNullDevice) {
   EXPECT_EQ(r->stdout_bytes, "");
 }
 
+TEST(Process, StandardInputIsTheGivenText) {
+  const std::string input(k_max_process_input, 'x');
+  const auto r = run_process({"sh", "-c", "cat; printf end"}, {}, input);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->stdout_bytes, input + "end");
+  // A child that reads nothing of it ends all the same.
+  const auto ignored = run_process({"true"}, {}, "unread\n");
+  ASSERT_TRUE(ignored) << ignored.error();
+  EXPECT_EQ(ignored->exit_code, 0);
+}
+
 TEST(Process, LargeOutputOnBothPipesDoesNotDeadlock) {
   const auto r = run_process(
       {"sh", "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; head -c 5 /dev/zero"});
