@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,11 +49,14 @@ std::string ascii_lower(std::string_view text) {
   return lowered;
 }
 
-// `text` upper-cased with the full Unicode mapping of the root locale.
+// `text` upper-cased with the full Unicode mapping of the root locale. ICU reports an
+// allocation that fails by leaving the string bogus, which is turned into the exception
+// that every other failed allocation throws.
 std::string unicode_upper(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
   unicode.toUpper(icu::Locale::getRoot());
+  if (unicode.isBogus()) throw std::bad_alloc();
   std::string upper;
   unicode.toUTF8String(upper);
   return upper;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ class Walker {
     int read_error = 0;
     DIR* dir = ::opendir(full_path.c_str());
     if (dir == nullptr) {
+      // opendir allocates the directory's buffer; that failing is no fault of the directory.
+      if (errno == ENOMEM) throw std::bad_alloc();
       report(full_path, relative_path, errno);
       return;
     }

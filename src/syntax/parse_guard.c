@@ -66,7 +66,7 @@ static void splice(Block* from, Block* to) {
   from->prev = from;
 }
 
-/* Ends the program with the diagnostic of a broken invariant; defined with the index. */
+/* Ends the program as running out of memory does anywhere else; defined with the index. */
 _Noreturn void quillspan_parser_out_of_memory(void);
 
 /* Called before an allocation of `size` bytes and after one that failed (`failed`): leaves

@@ -17,6 +17,7 @@
 #include "syntax/syntax_walk.h"
 #include "syntax/tree_sitter_handles.h"
 #include "util/invariant.h"
+#include "util/out_of_memory.h"
 #include "util/utf8.h"
 
 extern "C" {
@@ -270,7 +271,7 @@ std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::strin
 
 }  // namespace quillspan
 
-// An allocation of the parser's failed outside a guarded parse, where nothing can give way.
-extern "C" [[noreturn]] void quillspan_parser_out_of_memory() {
-  quillspan::invariant_failure("the parser ran out of memory");
-}
+// An allocation of the parser's failed outside a guarded parse, where nothing can give way:
+// the run stops as it does when any other allocation fails. No exception can be thrown
+// through the library's C frames, so this ends the process itself.
+extern "C" [[noreturn]] void quillspan_parser_out_of_memory() { quillspan::exit_out_of_memory(); }

@@ -5,13 +5,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace quillspan {
 
 Result<std::filesystem::path, int> canonical_path(const std::filesystem::path& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);
-  if (!resolved) return unexpected(errno);
+  if (!resolved) {
+    // realpath allocates the result; that failing is running out of memory, not a bad path.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return unexpected(errno);
+  }
   return std::filesystem::path(resolved.get());
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 extern char** environ;
 
@@ -118,6 +119,8 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const En
   const int spawn_error =
       ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), child_env);
   posix_spawn_file_actions_destroy(&actions);
+  // The spawn maps a stack for the child; without the memory for it no program can be run.
+  if (spawn_error == ENOMEM) throw std::bad_alloc();
   if (spawn_error != 0) return unexpected(os_error_text(spawn_error));
   in_read.reset();
   out_write.reset();

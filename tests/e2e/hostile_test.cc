@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -704,9 +705,9 @@ TEST_F(HostileRepository, FileNamesWithNewlinesAndInvalidUtf8) {
   }
 }
 
-// A manifest of 100,000 requirements, one of them with evidence, and a group of all of them:
-// it loads, validates (every group member is looked up) and traces the last requirement.
-TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
+// A manifest in walk mode of 100,000 requirements REQ-M-0 to REQ-M-99999, each with a title
+// and requiring only impl, and one group of them all.
+std::string manifest_of_many_requirements() {
   constexpr int k_count = 100000;
   std::string manifest = "[scan]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n";
   std::string members;
@@ -717,7 +718,13 @@ TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
     members += (i == 0 ? "\"" : ", \"") + id + "\"";
   }
   manifest += "\n[[groups]]\nname = \"all\"\nrequirements = [" + members + "]\n";
-  write("quillspan.toml", manifest);
+  return manifest;
+}
+
+// A manifest of 100,000 requirements, one of them with evidence, and a group of all of them:
+// it loads, validates (every group member is looked up) and traces the last requirement.
+TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
+  write("quillspan.toml", manifest_of_many_requirements());
   write("src/ok.rs", "// " + tag("impl", "REQ-M-99999") + "\nfn f() {}\n");
 
   const RunOutcome traced = run({"trace", "REQ-M-99999"});
@@ -731,6 +738,50 @@ TEST_F(HostileRepository, ManifestOfOneHundredThousandRequirements) {
             "        src/ok.rs:1\n"
             "  [--] unit (not required)\n"
             "  [--] int (not required)\n");
+}
+
+// Memory that runs out anywhere in a run (reading the manifest, building the model or a
+// report) ends the run with one line on standard error, status 2 and nothing on standard
+// output, never with an abort. Each command runs under address-space limits from one where the
+// manifest cannot be read to one where some commands complete: every run either ends exactly
+// as the unlimited run does or runs out of memory in that way.
+TEST_F(HostileRepository, RunningOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds reserve terabytes of address space and abort when an "
+                  "allocation fails";
+#endif
+  write("quillspan.toml", manifest_of_many_requirements());
+  // A file without a grammar: a parse abandoned for want of memory would change the report
+  // instead, as a parse abandoned at its budget does.
+  write("docs/notes.md", "<!-- " + tag("doc", "REQ-M-99999") + " -->\n");
+  const std::vector<std::string> commands[] = {
+      {"list"}, {"list", "--json"}, {"lint"}, {"review"}, {"change", "compile", "REQ-M-5"}};
+  std::vector<RunOutcome> unlimited;
+  for (const std::vector<std::string>& command : commands) {
+    unlimited.push_back(run(command));
+    EXPECT_EQ(unlimited.back().status, 0) << unlimited.back().err;
+  }
+
+  for (const std::uint64_t mib : {96, 160, 224, 288}) {
+    limit_address_space(mib << 20);
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      SCOPED_TRACE(commands[i][0] + (commands[i].size() > 1 ? " " + commands[i][1] : "") +
+                   " within " + std::to_string(mib) + " MiB");
+      const RunOutcome limited = run(commands[i]);
+      const bool ran_out =
+          limited.status == 2 && limited.err == "out of memory\n" && limited.out.empty();
+      const bool completed = limited.status == unlimited[i].status &&
+                             limited.out == unlimited[i].out && limited.err == unlimited[i].err;
+      EXPECT_TRUE(ran_out || completed) << "status " << limited.status << ", " << limited.out.size()
+                                        << " bytes on standard output, standard error:\n"
+                                        << limited.err.substr(0, 1000);
+      // The smallest limit leaves too little for any command: the test cannot pass by
+      // never running out.
+      if (mib == 96) {
+        EXPECT_TRUE(ran_out);
+      }
+    }
+  }
 }
 
 // A manifest that is a link is followed only to a regular file inside the repository, and
