@@ -70,7 +70,11 @@ void BM_TaggedLines(benchmark::State& state) {
   const TaggedFile file = tagged_lines(static_cast<std::uint64_t>(state.range(0)));
   judge_all(state, file);
 }
-BENCHMARK(BM_TaggedLines)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
+BENCHMARK(BM_TaggedLines)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TagCommentsAboveOneDef(benchmark::State& state) {

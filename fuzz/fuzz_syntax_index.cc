@@ -85,8 +85,7 @@ void check_placement_index(const std::optional<SyntaxIndex>& whole,
   check(placement.has_value() == (whole.has_value() && !whole->has_error),
         "placement index differs from the whole-file index in existing");
   if (!placement) return;
-  check(same_items(*placement, *whole) &&
-            placement->comment_lines == whole->comment_lines &&
+  check(same_items(*placement, *whole) && placement->comment_lines == whole->comment_lines &&
             placement->blank_lines == whole->blank_lines &&
             placement->first_code_line == whole->first_code_line,
         "placement index differs from the whole-file index");

@@ -79,8 +79,7 @@ std::string_view node_text(TSNode node, const Source& source) {
   return source_slice(source, ts_node_start_byte(node), ts_node_end_byte(node));
 }
 
-std::optional<std::string_view> field_text(TSNode node, const char* field,
-                                           const Source& source) {
+std::optional<std::string_view> field_text(TSNode node, const char* field, const Source& source) {
   const TSNode child =
       ts_node_child_by_field_name(node, field, static_cast<std::uint32_t>(std::strlen(field)));
   if (ts_node_is_null(child)) return std::nullopt;
@@ -123,8 +122,8 @@ void push_item(SyntaxIndex& index, std::string_view name, LineSpan span, ItemKin
       .name = name, .start_line = span.start_line, .end_line = span.end_line, .kind = kind});
 }
 
-void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name,
-                     LineSpan span, ItemKind kind) {
+void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name, LineSpan span,
+                     ItemKind kind) {
   index.items.push_back(CodeItem{.name = name,
                                  .start_line = span.start_line,
                                  .end_line = span.end_line,
@@ -210,7 +209,8 @@ StatementLabel statement_label(std::string_view node_text, WhiteSpaceMemo* memo)
   const char* const text_end = node_text.data() + node_text.size();
   const char* stop = nullptr;  // the newline or other character that ends the white space
   const std::less_equal<const char*> at_or_before;
-  if (memo != nullptr && memo->begin != nullptr && at_or_before(memo->begin, node_text.data() + cut) &&
+  if (memo != nullptr && memo->begin != nullptr &&
+      at_or_before(memo->begin, node_text.data() + cut) &&
       at_or_before(node_text.data() + cut, memo->end)) {
     stop = memo->end;
   } else {

@@ -153,8 +153,7 @@ using Ancestors = std::span<const Frame>;
 std::string_view node_text(TSNode node, const Source& source);
 
 // node_text of the child in field `field`; none when there is no such child.
-std::optional<std::string_view> field_text(TSNode node, const char* field,
-                                           const Source& source);
+std::optional<std::string_view> field_text(TSNode node, const char* field, const Source& source);
 
 // True when the node has a child in field `field`.
 bool has_field(TSNode node, const char* field);
@@ -182,8 +181,8 @@ void push_item(SyntaxIndex& index, std::string_view name, LineSpan span, ItemKin
 
 // Appends a definition named `name` inside the definitions of scope entry `scope`, then
 // opens a scope entry for `name` and makes it `scope`.
-void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name,
-                     LineSpan span, ItemKind kind);
+void push_definition(SyntaxIndex& index, std::size_t& scope, std::string_view name, LineSpan span,
+                     ItemKind kind);
 
 // Remembers the last stretch of white space a statement label looked past after its first
 // 40 characters, so that the labels of nested nodes that start together do not read it

@@ -67,8 +67,8 @@ bool define_by_child(RuleContext& context, TSNode node, std::string_view child_k
                      ItemKind kind) {
   const std::optional<TSNode> child = child_of_kind(node, child_kind);
   if (!child) return false;
-  push_definition(context.index, context.scope, node_text(*child, context.source),
-                  line_span(node), kind);
+  push_definition(context.index, context.scope, node_text(*child, context.source), line_span(node),
+                  kind);
   return true;
 }
 
@@ -405,8 +405,8 @@ void walk_syntax_node(TSNode node, const Source& source, Language language, Synt
   RuleContext context{source, scope, index, {}};
   const auto frame = [](const std::vector<Frame>& path, TSNode frame_node, NodeKind kind,
                         bool pushed) {
-    const bool within = kind == NodeKind::compound_statement ||
-                        (!path.empty() && path.back().within_compound);
+    const bool within =
+        kind == NodeKind::compound_statement || (!path.empty() && path.back().within_compound);
     return Frame{frame_node, kind, pushed, within};
   };
 
@@ -441,8 +441,7 @@ void walk_syntax_node(TSNode node, const Source& source, Language language, Synt
   }
 }
 
-std::optional<std::string_view> cmake_definition_name(const CmakeNode& node,
-                                                      const Source& source) {
+std::optional<std::string_view> cmake_definition_name(const CmakeNode& node, const Source& source) {
   if (!node.name) return std::nullopt;
   return source_slice(source, node.name->begin, node.name->end);
 }
@@ -468,9 +467,9 @@ void walk_cmake_nodes(const CmakeParse& parse, const Source& source, SyntaxIndex
         }
         break;
       case CmakeNodeKind::normal_command:
-        push_labelled_item(
-            index, statement_label(source_slice(source, node.bytes.begin, node.bytes.end)), span,
-            ItemKind::statement);
+        push_labelled_item(index,
+                           statement_label(source_slice(source, node.bytes.begin, node.bytes.end)),
+                           span, ItemKind::statement);
         break;
       case CmakeNodeKind::line_comment:
       case CmakeNodeKind::bracket_comment:

@@ -56,7 +56,6 @@ void walk_cmake_nodes(const CmakeParse& parse, const Source& source, SyntaxIndex
 
 // The name of a CMake function or macro definition: the source text of the first argument
 // of its opening command; none when that command has no argument.
-std::optional<std::string_view> cmake_definition_name(const CmakeNode& node,
-                                                      const Source& source);
+std::optional<std::string_view> cmake_definition_name(const CmakeNode& node, const Source& source);
 
 }  // namespace quillspan

@@ -197,8 +197,9 @@ std::optional<PlacementVerdict> judge_code_tag(const ItemLocator& items, const T
     return PlacementVerdict{PlacementVerdictKind::comment_header, std::nullopt};
   }
   if (cls == StageClass::test && item->kind == ItemKind::value_declaration) {
-    return PlacementVerdict{PlacementVerdictKind::wrong_kind,
-                            AttachedItem{qualified_name(index, *item), item->start_line, item->kind}};
+    return PlacementVerdict{
+        PlacementVerdictKind::wrong_kind,
+        AttachedItem{qualified_name(index, *item), item->start_line, item->kind}};
   }
   return std::nullopt;
 }

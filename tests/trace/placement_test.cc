@@ -18,8 +18,11 @@ namespace {
 
 CodeItem item(std::string_view name, std::uint64_t start, std::uint64_t end, ItemKind kind,
               bool definition = true) {
-  return CodeItem{
-      .name = name, .start_line = start, .end_line = end, .is_definition = definition, .kind = kind};
+  return CodeItem{.name = name,
+                  .start_line = start,
+                  .end_line = end,
+                  .is_definition = definition,
+                  .kind = kind};
 }
 
 AttachedItem attached(std::string name, std::uint64_t start, ItemKind kind) {
