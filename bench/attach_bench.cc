@@ -1,8 +1,9 @@
 // Attachment micro-benchmarks: judging every tag of one generated Python file, as placement
 // does (an index of the parts the tags read, one locator, a verdict per tag), at two sizes of
 // two shapes that generated files of tagged cases take: a tagged statement on every line,
-// and a run of tag comment lines above one function. Time per tag stays flat as the file
-// doubles when attaching grows linearly with the file.
+// and a run of tag comment lines above one function, each with the index built in the loop
+// and without. Time per tag stays flat as the file doubles when attaching grows linearly
+// with the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,16 +47,24 @@ TaggedFile comments_above_one_def(std::uint64_t lines) {
   return file;
 }
 
-void judge_all(benchmark::State& state, const TaggedFile& file) {
+// Judges every tag of `file` per iteration: with `Measure::whole`, the index is built each
+// time too (what placement pays per file); with `Measure::attachment`, it is built once
+// beforehand and only the locator and the verdicts are timed.
+enum class Measure : std::uint8_t { whole, attachment };
+
+void judge_all(benchmark::State& state, const TaggedFile& file, Measure measure) {
   std::vector<std::uint64_t> lines;
   for (const Tag& tag : file.tags) lines.push_back(tag.line);
+  const std::optional<SyntaxIndex> prebuilt = index_for_placement("gen.py", file.text, lines);
+  if (!prebuilt) {
+    state.SkipWithError("the file was not indexed");
+    return;
+  }
   for (auto _ : state) {
-    const std::optional<SyntaxIndex> index = index_for_placement("gen.py", file.text, lines);
-    if (!index) {
-      state.SkipWithError("the file was not indexed");
-      return;
-    }
-    const ItemLocator items(*index, ItemLocator::Items::all);
+    std::optional<SyntaxIndex> built;
+    if (measure == Measure::whole) built = index_for_placement("gen.py", file.text, lines);
+    const SyntaxIndex& index = measure == Measure::whole ? *built : *prebuilt;
+    const ItemLocator items(index, ItemLocator::Items::all);
     std::size_t misplaced = 0;
     for (const Tag& tag : file.tags) {
       misplaced += judge_code_tag(items, tag, ModuleBannerPolicy::reject).has_value() ? 1 : 0;
@@ -66,22 +75,33 @@ void judge_all(benchmark::State& state, const TaggedFile& file) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.text.size()));
 }
 
-void BM_TaggedLines(benchmark::State& state) {
-  const TaggedFile file = tagged_lines(static_cast<std::uint64_t>(state.range(0)));
-  judge_all(state, file);
+void BM_TaggedLines(benchmark::State& state, Measure measure) {
+  judge_all(state, tagged_lines(static_cast<std::uint64_t>(state.range(0))), measure);
 }
-BENCHMARK(BM_TaggedLines)
+BENCHMARK_CAPTURE(BM_TaggedLines, whole, Measure::whole)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TaggedLines, attachment, Measure::attachment)
     ->Arg(25000)
     ->Arg(50000)
     ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 
-void BM_TagCommentsAboveOneDef(benchmark::State& state) {
-  const TaggedFile file = comments_above_one_def(static_cast<std::uint64_t>(state.range(0)));
-  judge_all(state, file);
+void BM_TagCommentsAboveOneDef(benchmark::State& state, Measure measure) {
+  judge_all(state, comments_above_one_def(static_cast<std::uint64_t>(state.range(0))), measure);
 }
-BENCHMARK(BM_TagCommentsAboveOneDef)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TagCommentsAboveOneDef, whole, Measure::whole)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TagCommentsAboveOneDef, attachment, Measure::attachment)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillspan
