@@ -75,33 +75,29 @@ void judge_all(benchmark::State& state, const TaggedFile& file, Measure measure)
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.text.size()));
 }
 
+// The sizes each shape runs at; times in milliseconds.
+void tagged_line_counts(benchmark::internal::Benchmark* benchmark) {
+  for (const std::int64_t lines : {25000, 50000, 100000, 200000}) benchmark->Arg(lines);
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
+void comment_line_counts(benchmark::internal::Benchmark* benchmark) {
+  for (const std::int64_t lines : {20000, 40000}) benchmark->Arg(lines);
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
 void BM_TaggedLines(benchmark::State& state, Measure measure) {
   judge_all(state, tagged_lines(static_cast<std::uint64_t>(state.range(0))), measure);
 }
-BENCHMARK_CAPTURE(BM_TaggedLines, whole, Measure::whole)
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TaggedLines, attachment, Measure::attachment)
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TaggedLines, whole, Measure::whole)->Apply(tagged_line_counts);
+BENCHMARK_CAPTURE(BM_TaggedLines, attachment, Measure::attachment)->Apply(tagged_line_counts);
 
 void BM_TagCommentsAboveOneDef(benchmark::State& state, Measure measure) {
   judge_all(state, comments_above_one_def(static_cast<std::uint64_t>(state.range(0))), measure);
 }
-BENCHMARK_CAPTURE(BM_TagCommentsAboveOneDef, whole, Measure::whole)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TagCommentsAboveOneDef, whole, Measure::whole)->Apply(comment_line_counts);
 BENCHMARK_CAPTURE(BM_TagCommentsAboveOneDef, attachment, Measure::attachment)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(comment_line_counts);
 
 }  // namespace
 }  // namespace quillspan
