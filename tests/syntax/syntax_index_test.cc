@@ -302,6 +302,41 @@ TEST(StatementLabel, LabelsItemsInAnIndex) {
                 cut +
                 "\u2026\n"
                 "item statement 2-2 print('short')\n");
+
+  // A statement whose line goes on past 40 characters after white space is cut; one whose
+  // text ends before anything but white space follows is trimmed.
+  const std::string pad(60, ' ');
+  EXPECT_EQ(format_items(*index_source("a" + pad + "> f\nd" + pad + "\n", Language::bash)),
+            "item statement 1-1 a" + std::string(39, ' ') + "\u2026\n" +
+                "item statement 1-1 a\n"
+                "item statement 2-2 d\n");
+}
+
+// Labels of nodes that start together read the white space after their first 40 characters
+// once; the memo of that stretch must give each label the answer its own text gives.
+TEST(StatementLabel, RememberedWhiteSpaceGivesEachTextItsOwnLabel) {
+  const std::string source = std::string(40, 'x') + std::string(20, ' ') + "y\nz";
+  const std::string_view text = source;
+  const std::string forty(40, 'x');
+  WhiteSpaceMemo memo;
+  struct Case {
+    const char* what;
+    std::string_view text;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"the whole line: more follows the white space", text, forty + "\u2026"},
+      {"the same start, ending inside the white space", text.substr(0, 50), forty},
+      {"the same start, ending at the character after it", text.substr(0, 61), forty + "\u2026"},
+      {"one character later, the cut inside the white space", text.substr(1),
+       std::string(39, 'x') + " \u2026"},
+      {"ending inside it again", text.substr(1, 45), std::string(39, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(statement_label(c.text, &memo).text(), c.label);
+    EXPECT_EQ(statement_label(c.text).text(), c.label);
+  }
 }
 
 // A node whose text is not valid UTF-8 gets the empty name; the rest of the file is named
