@@ -1,0 +1,52 @@
+// The process side of both programs: the outcome of the command-line step is written to the
+// two streams, and a failed allocation anywhere ends the run with the out-of-memory line.
+#include "cli/entry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include "util/out_of_memory.h"
+#include "util/process.h"
+
+namespace quillspan {
+
+namespace {
+
+bool write_all(std::FILE* stream, const std::string& text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+    return false;
+  }
+  return std::fflush(stream) == 0;
+}
+
+int run_and_print(int argc, char** argv, CommandLineMain command_line) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ProcessOutcome outcome = command_line(args);
+  if (!write_all(stdout, outcome.out)) {
+    const std::string message = "cannot write to standard output: " + os_error_text(errno) + "\n";
+    write_all(stderr, message);
+    return 2;
+  }
+  write_all(stderr, outcome.err);
+  return outcome.status;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, CommandLineMain command_line) {
+  // Memory can run out at any allocation, also in a destructor or a library function that
+  // may not let an exception through (the JSON library allocates while it destroys a
+  // document), so the first `new` that fails ends the run at once rather than throwing.
+  // Where ICU or the C library report a failed allocation as a value, the code turns it into
+  // std::bad_alloc, which ends the run here. Either way the report has not been written yet:
+  // it is written only once the run has finished.
+  std::set_new_handler(exit_out_of_memory);
+  try {
+    return run_and_print(argc, argv, command_line);
+  } catch (const std::bad_alloc&) {
+    exit_out_of_memory();
+  }
+}
+
+}  // namespace quillspan

@@ -1,0 +1,1 @@
+// Tests of sarif_report.
