@@ -1,9 +1,466 @@
+// The HTML report: one self-contained page, written in a single pass over the report
+// document. The summary, the requirements by stages matrix (each requirement in its own
+// <tbody>: its row, then its evidence row) and the findings are all in the markup; the inline
+// script only filters, sorts and expands. Every text from the repository goes through the
+// escaping of html_text, and the Content-Security-Policy allows just the page's own style
+// sheet and script, by hash.
 #include "report/html_report.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "report/html_assets.h"
+#include "report/html_text.h"
+#include "util/sha256.h"
+#include "util/uri.h"
 
 namespace quillspan {
 
-std::string render_html_report(const ReportDocument& /*document*/, const HtmlOptions& /*options*/) {
-  return "<!DOCTYPE html>\n";
+namespace {
+
+// The 'sha256-...' source that allows exactly `text` as an inline block.
+std::string hash_source(std::string_view text) {
+  const std::array<std::uint8_t, 32> digest = sha256(text);
+  const std::string_view bytes(reinterpret_cast<const char*>(digest.data()), digest.size());
+  return "'sha256-" + base64_encode(bytes) + "'";
+}
+
+std::string content_security_policy() {
+  return "default-src 'none'; img-src data:; style-src " + hash_source(html_report_style()) +
+         "; script-src " + hash_source(html_report_script()) +
+         "; base-uri 'none'; form-action 'none'";
+}
+
+// "a of b" as a percentage with one decimal, computed in integers so that the text never
+// depends on the locale or on floating-point formatting.
+std::string percent_text(std::uint64_t part, std::uint64_t whole) {
+  const std::uint64_t tenths = whole == 0 ? 0 : (part * 1000 + whole / 2) / whole;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// A link to `href` labelled `label`, or the label alone when there is no link.
+void append_link(std::string& out, const std::optional<std::string>& href, std::string_view label) {
+  if (href) {
+    out += "<a href=\"";
+    append_html_text(out, *href);
+    out += "\">";
+    append_html_name(out, label);
+    out += "</a>";
+  } else {
+    out += "<span class=\"name\">";
+    append_html_name(out, label);
+    out += "</span>";
+  }
+}
+
+void append_location(std::string& out, const ReportDocument& document, const HtmlOptions& options,
+                     std::string_view path, std::uint64_t line) {
+  append_link(out, code_link(options.source_url, document.top_prefix, path, line),
+              std::string(path) + ":" + std::to_string(line));
+}
+
+// A link to the row of requirement `id`.
+void append_requirement_link(std::string& out, std::string_view id) {
+  out += "<a href=\"#";
+  append_html_text(out, percent_encode_path(id));
+  out += "\">";
+  append_html_text(out, id);
+  out += "</a>";
+}
+
+void append_priority_cell(std::string& out, Priority priority) {
+  const std::string_view name = priority_name(priority);
+  out += "<td class=\"";
+  out += name;
+  out += "\">";
+  out += name;
+  out += "</td>";
+}
+
+// The counts of the summary.
+struct Totals {
+  std::uint64_t complete = 0;
+  std::uint64_t incomplete = 0;
+  std::map<Priority, std::uint64_t> findings;
+  // For each stage of document.stages: how many rows require it, and how many of those
+  // have it satisfied.
+  std::vector<std::uint64_t> required;
+  std::vector<std::uint64_t> satisfied;
+};
+
+const ReportStage* find_stage(const ReportRequirement& requirement, std::string_view name) {
+  for (const ReportStage& stage : requirement.stages) {
+    if (stage.name == name) return &stage;
+  }
+  return nullptr;
+}
+
+Totals count_totals(const ReportDocument& document) {
+  Totals totals;
+  totals.required.assign(document.stages.size(), 0);
+  totals.satisfied.assign(document.stages.size(), 0);
+  for (const ReportRequirement& requirement : document.requirements) {
+    ++(requirement.complete ? totals.complete : totals.incomplete);
+    for (std::size_t i = 0; i < document.stages.size(); ++i) {
+      const ReportStage* stage = find_stage(requirement, document.stages[i]);
+      if (stage == nullptr || !stage->required) continue;
+      ++totals.required[i];
+      if (stage->satisfied) ++totals.satisfied[i];
+    }
+  }
+  for (const ReportFinding& finding : document.findings)
+    ++totals.findings[finding.finding.severity];
+  return totals;
+}
+
+void append_head(std::string& out, const ReportDocument& document) {
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  out += content_security_policy();
+  out += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  append_html_text(out, document.tool_name);
+  out += " trace report</title>\n<link rel=\"icon\" href=\"data:,\">\n<style>";
+  out += html_report_style();
+  out += "</style>\n<script>";
+  out += html_report_script();
+  out += "</script>\n</head>\n";
+}
+
+void append_header(std::string& out, const ReportDocument& document) {
+  out += "<header>\n<h1>Trace report</h1>\n<p class=\"meta\">";
+  append_html_text(out, document.tool_name);
+  if (!document.tool_version.empty()) {
+    out += ' ';
+    append_html_text(out, document.tool_version);
+  }
+  out += " · <span class=\"name\">";
+  append_html_name(out, document.manifest_path);
+  out += "</span> · " + std::to_string(document.requirements.size()) + " requirements, " +
+         std::to_string(document.findings.size()) + " findings</p>\n";
+  if (document.unjudged_files != 0) {
+    out += "<p class=\"note\">note: " + std::to_string(document.unjudged_files) +
+           " tag-carrying file(s) not placement-judged (no grammar for the language, or the "
+           "parse recovered from errors)</p>\n";
+  }
+  out += "</header>\n";
+}
+
+void append_count_row(std::string& out, std::string_view label, std::string_view css_class,
+                      std::uint64_t count) {
+  out += "<tr><th scope=\"row\"";
+  if (!css_class.empty()) {
+    out += " class=\"";
+    out += css_class;
+    out += '"';
+  }
+  out += '>';
+  out += label;
+  out += "</th><td class=\"n\">" + std::to_string(count) + "</td></tr>\n";
+}
+
+void append_summary(std::string& out, const ReportDocument& document, const Totals& totals) {
+  out += "<section class=\"summary\">\n<h2>Summary</h2>\n<div class=\"cards\">\n";
+  out += "<table class=\"counts\">\n<caption>Requirements</caption>\n<tbody>\n";
+  append_count_row(out, "complete", "", totals.complete);
+  append_count_row(out, "incomplete", "", totals.incomplete);
+  append_count_row(out, "total", "", document.requirements.size());
+  out += "</tbody>\n</table>\n";
+
+  out += "<table class=\"counts\">\n<caption>Findings by severity</caption>\n<tbody>\n";
+  for (const Priority priority : {Priority::must, Priority::should, Priority::could}) {
+    const auto found = totals.findings.find(priority);
+    const std::string_view name = priority_name(priority);
+    append_count_row(out, name, name, found == totals.findings.end() ? 0 : found->second);
+  }
+  append_count_row(out, "total", "", document.findings.size());
+  out += "</tbody>\n</table>\n";
+
+  out +=
+      "<table class=\"stages\">\n<caption>Stages</caption>\n<thead><tr><th scope=\"col\">Stage"
+      "</th><th scope=\"col\">Required by</th><th scope=\"col\">Satisfied</th></tr></thead>\n"
+      "<tbody>\n";
+  for (std::size_t i = 0; i < document.stages.size(); ++i) {
+    const std::uint64_t required = totals.required[i];
+    const std::uint64_t satisfied = totals.satisfied[i];
+    out += "<tr><th scope=\"row\">";
+    append_html_text(out, document.stages[i]);
+    out += "</th><td class=\"n\">" + std::to_string(required) + "</td><td>";
+    if (required == 0) {
+      out += "–";
+    } else {
+      const std::string percent = percent_text(satisfied, required);
+      out +=
+          "<svg class=\"bar\" viewBox=\"0 0 100 10\" preserveAspectRatio=\"none\" "
+          "aria-hidden=\"true\"><rect class=\"bg\" width=\"100\" height=\"10\"/><rect "
+          "class=\"fg\" width=\"" +
+          percent + "\" height=\"10\"/></svg>" + std::to_string(satisfied) + " of " +
+          std::to_string(required) + " (" + percent + "%)";
+    }
+    out += "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
+// A <select> of the filters: "any" and then `values`.
+void append_select(std::string& out, std::string_view label, std::string_view name,
+                   const std::set<std::string>& values) {
+  out += "<label>";
+  out += label;
+  out += " <select name=\"";
+  out += name;
+  out += "\" autocomplete=\"off\"><option value=\"\">any</option>";
+  for (const std::string& value : values) {
+    out += "<option value=\"";
+    append_html_text(out, value);
+    out += "\">";
+    append_html_text(out, value);
+    out += "</option>";
+  }
+  out += "</select></label>\n";
+}
+
+void append_filters(std::string& out, const ReportDocument& document) {
+  std::set<std::string> types;
+  std::set<std::string> groups;
+  for (const ReportRequirement& requirement : document.requirements) {
+    if (requirement.type) types.insert(*requirement.type);
+    groups.insert(requirement.groups.begin(), requirement.groups.end());
+  }
+  const std::set<std::string> stages(document.stages.begin(), document.stages.end());
+  out +=
+      "<div class=\"filters\" role=\"search\">\n<label>Search <input type=\"search\" name=\"q\" "
+      "placeholder=\"id or title\" autocomplete=\"off\" spellcheck=\"false\"></label>\n"
+      "<label>Status <select name=\"status\" autocomplete=\"off\"><option value=\"\">all"
+      "</option><option value=\"incomplete\">incomplete</option><option value=\"findings\">"
+      "with findings</option></select></label>\n";
+  append_select(out, "Missing stage", "missing", stages);
+  append_select(out, "Type", "type", types);
+  append_select(out, "Group", "group", groups);
+  out +=
+      "<button type=\"button\" class=\"reset\">Clear filters</button>\n<output class=\"count\">" +
+      std::to_string(document.requirements.size()) + " requirements</output>\n</div>\n";
+  out +=
+      "<p class=\"legend\"><span>✓ satisfied: required and satisfied</span><span>✗ missing: "
+      "required, not satisfied</span><span>+ evidence: not required, has evidence</span>"
+      "<span>· not required</span><span class=\"js\">Select a row to show its evidence."
+      "</span></p>\n";
+}
+
+void append_matrix_head(std::string& out, const ReportDocument& document) {
+  out +=
+      "<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by stage\">\n"
+      "<div class=\"head\" role=\"row\">";
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> k_columns = {{
+      {"id", "Requirement"},
+      {"title", "Title"},
+      {"type", "Type"},
+      {"groups", "Groups"},
+      {"priority", "Priority"},
+  }};
+  for (const auto& [key, label] : k_columns) {
+    out += "<span role=\"columnheader\" data-sort=\"";
+    out += key;
+    out += "\"><button type=\"button\" class=\"sort\">";
+    out += label;
+    out += "</button></span>";
+  }
+  for (const std::string& stage : document.stages) {
+    out += "<span role=\"columnheader\">";
+    append_html_text(out, stage);
+    out += "</span>";
+  }
+  out += "</div>\n";
+}
+
+// What a stage cell shows: its class (the colour) and its text, so that the state never
+// rests on colour alone.
+struct CellState {
+  std::string_view css_class;
+  std::string_view text;
+};
+
+CellState cell_state(const ReportStage* stage) {
+  if (stage != nullptr && stage->required) {
+    if (stage->satisfied) return {"ok", "✓ satisfied"};
+    return {"miss", "✗ missing"};
+  }
+  if (stage != nullptr && !stage->evidence.empty()) {
+    return {"extra", "+ evidence"};
+  }
+  return {"none", "·"};
+}
+
+void append_stage_cell(std::string& out, const ReportStage* stage) {
+  const CellState cell = cell_state(stage);
+  out += "<span role=\"cell\" class=\"c ";
+  out += cell.css_class;
+  out += "\">";
+  out += cell.text;
+  out += "</span>";
+}
+
+void append_evidence(std::string& out, const ReportDocument& document, const HtmlOptions& options,
+                     const ReportRequirement& requirement) {
+  bool any = false;
+  for (const std::string& name : document.stages) {
+    const ReportStage* stage = find_stage(requirement, name);
+    if (stage == nullptr || stage->evidence.empty()) continue;
+    if (!any) out += "<dl class=\"evd\">";
+    any = true;
+    out += "<dt>";
+    append_html_text(out, name);
+    out += "</dt><dd><ul>";
+    for (const ReportEvidence& item : stage->evidence) {
+      out += "<li>";
+      if (item.evidence.url) {
+        const std::string& url = *item.evidence.url;
+        out += "signoff ";
+        append_link(out, is_http_url(url) ? std::optional<std::string>(url) : std::nullopt, url);
+      } else {
+        append_location(out, document, options, item.evidence.path, item.evidence.line);
+        if (item.symbol) {
+          out += " <code class=\"name\">";
+          append_html_text(out, *item.symbol);
+          out += "</code>";
+        }
+      }
+      out += "</li>";
+    }
+    out += "</ul></dd>";
+  }
+  out += any ? "</dl>" : "<p class=\"empty\">No evidence.</p>";
+}
+
+void append_requirement(std::string& out, const ReportDocument& document,
+                        const HtmlOptions& options, const ReportRequirement& requirement,
+                        std::uint64_t finding_count) {
+  std::string missing;
+  for (const std::string& name : document.stages) {
+    const ReportStage* stage = find_stage(requirement, name);
+    if (stage == nullptr || !stage->required || stage->satisfied) continue;
+    if (!missing.empty()) missing += ' ';
+    missing += name;
+  }
+  std::string groups;
+  for (const std::string& group : requirement.groups) {
+    if (!groups.empty()) groups += ' ';
+    groups += group;
+  }
+
+  out += "<div class=\"r\" role=\"rowgroup\"><div class=\"req\" role=\"row\" id=\"";
+  append_html_text(out, requirement.id);
+  out += "\" data-requirement=\"";
+  append_html_text(out, requirement.id);
+  out += "\" data-type=\"";
+  append_html_text(out, requirement.type.value_or(""));
+  out += "\" data-groups=\"";
+  append_html_text(out, groups);
+  out += "\" data-missing=\"";
+  append_html_text(out, missing);
+  out += "\" data-priority=\"";
+  out += priority_name(requirement.priority);
+  out += "\" data-complete=\"";
+  out += requirement.complete ? "yes" : "no";
+  out += "\" data-findings=\"" + std::to_string(finding_count) + "\">";
+
+  out +=
+      "<span role=\"rowheader\"><button type=\"button\" class=\"x\" aria-expanded=\"false\" "
+      "aria-label=\"Evidence\"></button>";
+  append_requirement_link(out, requirement.id);
+  out += "</span><span role=\"cell\">";
+  if (requirement.title) append_html_text(out, *requirement.title);
+  out += "</span><span role=\"cell\">";
+  if (requirement.type) append_html_text(out, *requirement.type);
+  out += "</span><span role=\"cell\">";
+  for (const std::string& group : requirement.groups) {
+    out += "<span class=\"g\">";
+    append_html_text(out, group);
+    out += "</span> ";
+  }
+  out += "</span><span role=\"cell\" class=\"";
+  out += priority_name(requirement.priority);
+  out += "\">";
+  out += priority_name(requirement.priority);
+  out += "</span>";
+  for (const std::string& name : document.stages) {
+    append_stage_cell(out, find_stage(requirement, name));
+  }
+  out += "</div>\n<div class=\"ev\" role=\"row\"><div role=\"cell\" aria-colspan=\"" +
+         std::to_string(5 + document.stages.size()) + "\">";
+  append_evidence(out, document, options, requirement);
+  out += "</div></div></div>\n";
+}
+
+void append_matrix(std::string& out, const ReportDocument& document, const HtmlOptions& options) {
+  std::map<std::string_view, std::uint64_t> finding_counts;
+  for (const ReportFinding& finding : document.findings) {
+    if (finding.finding.requirement_id) ++finding_counts[*finding.finding.requirement_id];
+  }
+  out += "<section class=\"requirements\">\n<h2>Requirements</h2>\n";
+  append_filters(out, document);
+  append_matrix_head(out, document);
+  for (const ReportRequirement& requirement : document.requirements) {
+    const auto count = finding_counts.find(requirement.id);
+    append_requirement(out, document, options, requirement,
+                       count == finding_counts.end() ? 0 : count->second);
+  }
+  out += "</div>\n";
+  if (document.requirements.empty()) out += "<p class=\"empty\">No requirements.</p>\n";
+  out += "</section>\n";
+}
+
+void append_findings(std::string& out, const ReportDocument& document, const HtmlOptions& options) {
+  std::set<std::string_view> shown_ids;
+  for (const ReportRequirement& requirement : document.requirements)
+    shown_ids.insert(requirement.id);
+
+  out += "<section class=\"findings\">\n<h2>Findings</h2>\n";
+  if (document.findings.empty()) {
+    out += "<p class=\"empty\">No findings.</p>\n</section>\n";
+    return;
+  }
+  out +=
+      "<table class=\"findings\">\n<thead><tr><th scope=\"col\">Severity</th><th scope=\"col\">"
+      "Code</th><th scope=\"col\">Requirement</th><th scope=\"col\">Location</th><th "
+      "scope=\"col\">Message</th></tr></thead>\n<tbody>\n";
+  for (const ReportFinding& item : document.findings) {
+    const Finding& finding = item.finding;
+    out += "<tr>";
+    append_priority_cell(out, finding.severity);
+    out += "<td><code>";
+    append_html_text(out, finding.code);
+    out += "</code></td><td>";
+    if (finding.requirement_id) {
+      if (shown_ids.count(*finding.requirement_id) != 0) {
+        append_requirement_link(out, *finding.requirement_id);
+      } else {
+        append_html_text(out, *finding.requirement_id);
+      }
+    }
+    out += "</td><td>";
+    append_location(out, document, options, item.location.path, item.location.line);
+    out += "</td><td>";
+    append_html_text(out, finding.message);
+    out += "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n</section>\n";
+}
+
+}  // namespace
+
+std::string render_html_report(const ReportDocument& document, const HtmlOptions& options) {
+  const Totals totals = count_totals(document);
+  std::string out;
+  append_head(out, document);
+  out += "<body>\n";
+  append_header(out, document);
+  append_summary(out, document, totals);
+  append_matrix(out, document, options);
+  append_findings(out, document, options);
+  out += "</body>\n</html>\n";
+  return out;
 }
 
 }  // namespace quillspan

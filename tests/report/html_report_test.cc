@@ -1,1 +1,489 @@
-// Tests of html_report.
+// Tests of the HTML report on hand-built documents: hostile text in every place it can go,
+// the links to code and signoffs, the stage cells, the summary counts, the row data the
+// script filters on, and that the page is self-contained and the same on every render.
+#include "report/html_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "report/html_assets.h"
+#include "report/html_text.h"
+#include "util/sha256.h"
+
+namespace quillspan {
+namespace {
+
+ReportEvidence tag(std::string path, std::uint64_t line, std::optional<std::string> symbol = {}) {
+  return ReportEvidence{Evidence{std::move(path), line, std::nullopt}, std::move(symbol)};
+}
+
+ReportEvidence signoff(std::string url) {
+  return ReportEvidence{Evidence{"", 0, std::move(url)}, std::nullopt};
+}
+
+ReportStage stage(std::string name, bool required, std::vector<ReportEvidence> evidence = {}) {
+  ReportStage result;
+  result.name = std::move(name);
+  result.required = required;
+  result.satisfied = !evidence.empty();
+  result.evidence = std::move(evidence);
+  return result;
+}
+
+ReportFinding finding(std::string_view code, Priority severity, std::optional<std::string> id,
+                      std::string path, std::uint64_t line, std::string message) {
+  ReportFinding result;
+  result.finding.code = code;
+  result.finding.severity = severity;
+  result.finding.requirement_id = std::move(id);
+  result.finding.message = std::move(message);
+  result.location = ReportLocation{std::move(path), line};
+  return result;
+}
+
+// Two requirements over three stages: REQ-1 complete with a tag and a signoff, REQ-2 missing
+// its impl stage, with a finding for it and a parse error.
+ReportDocument sample_document() {
+  ReportDocument document;
+  document.tool_version = "0.4.0";
+  document.stages = {"doc", "impl", "review"};
+
+  ReportRequirement first;
+  first.id = "REQ-1";
+  first.title = "Parse the configuration";
+  first.type = "FEATURE";
+  first.groups = {"core", "config"};
+  first.priority = Priority::must;
+  first.complete = true;
+  first.stages = {stage("doc", true, {tag("docs/guide.md", 3)}),
+                  stage("impl", true, {tag("src/config.rs", 12, "Config::parse")}),
+                  stage("review", false, {signoff("https://ci.example.test/run/7")})};
+  document.requirements.push_back(first);
+
+  ReportRequirement second;
+  second.id = "REQ-2";
+  second.title = "Report unreadable files";
+  second.priority = Priority::should;
+  second.complete = false;
+  second.stages = {stage("doc", true, {tag("docs/guide.md", 9)}), stage("impl", true),
+                   stage("review", false)};
+  document.requirements.push_back(second);
+
+  document.findings = {
+      finding("parse_error", Priority::must, std::nullopt, "src/broken.py", 4, "parse error"),
+      finding("missing_stage", Priority::should, "REQ-2", "quillspan.toml", 14,
+              "requirement REQ-2 is missing stage impl"),
+  };
+  return document;
+}
+
+std::string render(const ReportDocument& document, std::optional<std::string> source_url = {}) {
+  return render_html_report(document, HtmlOptions{std::move(source_url)});
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t pos = text.find(part); pos != std::string::npos;
+       pos = text.find(part, pos + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The markup of one requirement: its row and its evidence, up to the end of its group.
+std::string requirement_markup(const std::string& page, const std::string& escaped_id) {
+  const std::size_t start = page.find("data-requirement=\"" + escaped_id + "\"");
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("</div></div></div>\n", start) - start);
+}
+
+// The texts of the stage cells of one requirement, in column order.
+std::vector<std::string> cell_texts(const std::string& markup) {
+  std::vector<std::string> texts;
+  const std::string open = "<span role=\"cell\" class=\"c ";
+  for (std::size_t pos = markup.find(open); pos != std::string::npos;
+       pos = markup.find(open, pos + 1)) {
+    const std::size_t text = markup.find('>', pos) + 1;
+    texts.push_back(
+        markup.substr(pos + open.size(), markup.find('"', pos + open.size()) - pos - open.size()) +
+        ":" + markup.substr(text, markup.find('<', text) - text));
+  }
+  return texts;
+}
+
+// Checks that every '<' of `page` opens or closes an element the renderer writes, that no
+// attribute is an event handler, and that every href is a fragment, the data: icon, an
+// http(s) URL or a relative reference without a scheme. Escaped text holds no '<', so any
+// markup that repository text managed to add shows up here.
+void expect_only_own_markup(const std::string& page) {
+  static const std::set<std::string> k_elements = {
+      "html", "head", "meta",    "title", "link",  "style", "script",  "body",   "header", "h1",
+      "h2",   "p",    "section", "div",   "span",  "table", "caption", "thead",  "tbody",  "tr",
+      "th",   "td",   "svg",     "rect",  "label", "input", "select",  "option", "button", "output",
+      "a",    "code", "dl",      "dt",    "dd",    "ul",    "li"};
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\0'), 0);
+  std::size_t pos = 0;
+  int scripts = 0;
+  while ((pos = page.find('<', pos)) != std::string::npos) {
+    if (page.compare(pos, 15, "<!DOCTYPE html>") == 0) {
+      pos += 15;
+      continue;
+    }
+    std::size_t end = pos + 1;
+    if (page[end] == '/') ++end;
+    const std::size_t name_start = end;
+    while (end < page.size() && std::isalnum(static_cast<unsigned char>(page[end]))) ++end;
+    const std::string name = page.substr(name_start, end - name_start);
+    ASSERT_TRUE(k_elements.count(name)) << "element <" << name << "> at " << pos;
+    // Attributes: name, or name="value" with no '"' inside the value.
+    while (end < page.size() && page[end] != '>') {
+      if (page[end] == ' ' || page[end] == '/') {
+        ++end;
+        continue;
+      }
+      const std::size_t attr_start = end;
+      while (end < page.size() && page[end] != '=' && page[end] != ' ' && page[end] != '>') ++end;
+      const std::string attribute = page.substr(attr_start, end - attr_start);
+      EXPECT_NE(attribute.substr(0, 2), "on") << attribute;
+      if (page[end] != '=') continue;
+      ASSERT_EQ(page[end + 1], '"') << attribute << " at " << end;
+      const std::size_t value_end = page.find('"', end + 2);
+      const std::string value = page.substr(end + 2, value_end - end - 2);
+      EXPECT_EQ(value.find('<'), std::string::npos) << value;
+      if (attribute == "href") {
+        const std::size_t colon = value.find(':');
+        const bool has_scheme = colon != std::string::npos && colon < value.find_first_of("/?#");
+        EXPECT_TRUE(value[0] == '#' || value == "data:," || is_http_url(value) || !has_scheme)
+            << "href=\"" << value << "\"";
+      }
+      end = value_end + 1;
+    }
+    if (name == "script" && page[name_start - 1] == '<') {
+      ++scripts;
+      pos = page.find("</script>", end);  // the script's own text may hold '<'
+      continue;
+    }
+    pos = end;
+  }
+  EXPECT_EQ(scripts, 1);
+}
+
+TEST(HtmlReport, HostileTextInEveryPlaceIsShownAsText) {
+  const std::string hostile = "<img src=x onerror=alert(1)>\"'&</script>";
+  const std::string escaped = "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;&lt;/script&gt;";
+  struct Case {
+    std::string place;
+    std::function<void(ReportDocument&)> apply;
+  };
+  const Case cases[] = {
+      {"requirement id",
+       [&](ReportDocument& d) {
+         d.requirements[1].id = hostile;
+         d.findings[1].finding.requirement_id = hostile;
+       }},
+      {"undeclared id of a finding",
+       [&](ReportDocument& d) { d.findings[0].finding.requirement_id = hostile; }},
+      {"title", [&](ReportDocument& d) { d.requirements[0].title = hostile; }},
+      {"type", [&](ReportDocument& d) { d.requirements[0].type = hostile; }},
+      {"group", [&](ReportDocument& d) { d.requirements[0].groups = {hostile}; }},
+      {"stage name",
+       [&](ReportDocument& d) {
+         d.stages[0] = hostile;
+         d.requirements[0].stages[0].name = hostile;
+         d.requirements[1].stages[0].name = hostile;
+       }},
+      {"tag path",
+       [&](ReportDocument& d) { d.requirements[0].stages[0].evidence[0] = tag(hostile, 1); }},
+      {"symbol",
+       [&](ReportDocument& d) { d.requirements[0].stages[1].evidence[0].symbol = hostile; }},
+      {"signoff url that is not http",
+       [&](ReportDocument& d) { d.requirements[0].stages[2].evidence[0] = signoff(hostile); }},
+      {"signoff url that is http",
+       [&](ReportDocument& d) {
+         d.requirements[0].stages[2].evidence[0] = signoff("https://x.test/" + hostile);
+       }},
+      {"finding message", [&](ReportDocument& d) { d.findings[0].finding.message = hostile; }},
+      {"finding path", [&](ReportDocument& d) { d.findings[0].location.path = hostile; }},
+      {"manifest path", [&](ReportDocument& d) { d.manifest_path = hostile; }},
+      {"tool name and version",
+       [&](ReportDocument& d) {
+         d.tool_name = hostile;
+         d.tool_version = hostile;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    ReportDocument document = sample_document();
+    c.apply(document);
+    for (const std::optional<std::string>& source_url :
+         {std::optional<std::string>(),
+          std::optional<std::string>("https://h.test/{path}#L{line}")}) {
+      const std::string page = render(document, source_url);
+      EXPECT_EQ(page.find(hostile), std::string::npos);
+      EXPECT_EQ(page.find("<img"), std::string::npos);
+      EXPECT_NE(page.find(escaped), std::string::npos);
+      expect_only_own_markup(page);
+    }
+  }
+}
+
+TEST(HtmlReport, HostileSourceUrlTemplate) {
+  const std::string page = render(sample_document(), "https://h.test/\"><img src=x>{path}");
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"https://h.test/&quot;&gt;&lt;img src=x&gt;src/config.rs\">"),
+            std::string::npos);
+  expect_only_own_markup(page);
+}
+
+TEST(HtmlReport, NamesShowEveryByteVisibly) {
+  // A path may hold control characters and bytes that are not UTF-8; the label shows each
+  // one visibly and the link still names the file byte for byte.
+  ReportDocument document = sample_document();
+  document.requirements[0].stages[0].evidence[0] = tag("a\tb\nc\x01\x7F\xFF.md", 3);
+  document.requirements[0].title = "line one\nline two\x1B";
+  const std::string page = render(document);
+  EXPECT_NE(
+      page.find("<a href=\"a%09b%0Ac%01%7F%FF.md#L3\">a\u2409b\u240Ac\u2401\u2421\uFFFD.md:3</a>"),
+      std::string::npos);
+  EXPECT_NE(page.find("line one\nline two\u241B"), std::string::npos);
+  EXPECT_EQ(page.find('\x1B'), std::string::npos);
+  EXPECT_EQ(page.find('\xFF'), std::string::npos);
+}
+
+TEST(HtmlReport, CodeLinks) {
+  struct Case {
+    std::optional<std::string> source_url;
+    std::string top_prefix;
+    std::string path;
+    std::uint64_t line;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      // Without a template: relative to the current directory, where the page is written.
+      {std::nullopt, "sub/", "src/a.rs", 42, "src/a.rs#L42"},
+      {std::nullopt, "", "my dir/h#sh%/caf\xC3\xA9?.rs", 1,
+       "my%20dir/h%23sh%25/caf%C3%A9%3F.rs#L1"},
+      {std::nullopt, "", "javascript:alert(1)", 1, "javascript%3Aalert%281%29#L1"},
+      // With a template: the path from the top of the work tree, every placeholder filled.
+      {"https://git.test/o/r/blob/C/{path}#L{line}", "sub/dir/", "src/a b.rs", 7,
+       "https://git.test/o/r/blob/C/sub/dir/src/a%20b.rs#L7"},
+      {"https://git.test/{path}?p={path}&l={line}-{line}", "", "x.rs", 3,
+       "https://git.test/x.rs?p=x.rs&l=3-3"},
+      {"HTTP://git.test/{path}", "", "{line}.rs", 3, "HTTP://git.test/%7Bline%7D.rs"},
+      // Any other scheme, or none, gives no link.
+      {"javascript:alert('{path}')", "", "x.rs", 1, std::nullopt},
+      {"file:///srv/{path}", "", "x.rs", 1, std::nullopt},
+      {"{path}#L{line}", "", "x.rs", 1, std::nullopt},
+      {" https://git.test/{path}", "", "x.rs", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_url.value_or("(none)") + " " + c.path);
+    EXPECT_EQ(code_link(c.source_url, c.top_prefix, c.path, c.line), c.expected);
+  }
+}
+
+TEST(HtmlReport, LocationsAreLinksOnlyForHttpUrls) {
+  ReportDocument document = sample_document();
+  document.top_prefix = "sub/";
+  const std::string linked = render(document, "https://git.test/b/C/{path}#L{line}");
+  EXPECT_NE(linked.find("<a href=\"https://git.test/b/C/sub/src/config.rs#L12\">src/config.rs:12"
+                        "</a> <code class=\"name\">Config::parse</code>"),
+            std::string::npos);
+  EXPECT_NE(
+      linked.find("<a href=\"https://git.test/b/C/sub/src/broken.py#L4\">src/broken.py:4</a>"),
+      std::string::npos);
+
+  const std::string relative = render(document);
+  EXPECT_NE(relative.find("<a href=\"src/config.rs#L12\">src/config.rs:12</a>"), std::string::npos);
+  EXPECT_NE(relative.find("<a href=\"quillspan.toml#L14\">quillspan.toml:14</a>"),
+            std::string::npos);
+
+  const std::string text = render(document, "ftp://git.test/{path}");
+  EXPECT_NE(text.find("<span class=\"name\">src/config.rs:12</span>"), std::string::npos);
+  EXPECT_NE(text.find("<span class=\"name\">src/broken.py:4</span>"), std::string::npos);
+  EXPECT_EQ(text.find("ftp:"), std::string::npos);
+}
+
+TEST(HtmlReport, SignoffUrls) {
+  struct Case {
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"https://ci.test/run/7",
+       "signoff <a href=\"https://ci.test/run/7\">https://ci.test/run/7</a>"},
+      {"Http://ci.test/a?b=1&c=\"2\"",
+       "signoff <a href=\"Http://ci.test/a?b=1&amp;c=&quot;2&quot;\">Http://ci.test/a?b=1&amp;c="
+       "&quot;2&quot;</a>"},
+      {"javascript:alert(1)", "signoff <span class=\"name\">javascript:alert(1)</span>"},
+      {" javascript:alert(1)", "signoff <span class=\"name\"> javascript:alert(1)</span>"},
+      {"JavaScript:alert(1)", "signoff <span class=\"name\">JavaScript:alert(1)</span>"},
+      {"data:text/html,<b>x</b>",
+       "signoff <span class=\"name\">data:text/html,&lt;b&gt;x&lt;/b&gt;</span>"},
+      {"reviews/42", "signoff <span class=\"name\">reviews/42</span>"},
+      {"//evil.test/x", "signoff <span class=\"name\">//evil.test/x</span>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ReportDocument document = sample_document();
+    document.requirements[0].stages[2].evidence = {signoff(c.url)};
+    const std::string page = render(document);
+    EXPECT_NE(page.find("<li>" + c.expected + "</li>"), std::string::npos);
+  }
+}
+
+TEST(HtmlReport, StageCellsFollowTheReportOrder) {
+  ReportDocument document = sample_document();
+  document.stages = {"doc", "impl", "unit", "review"};
+  ReportRequirement& requirement = document.requirements[0];
+  // Listed in another order than the columns: the cells still follow document.stages.
+  requirement.stages = {stage("unit", false), stage("review", false, {signoff("https://x.test")}),
+                        stage("impl", true), stage("doc", true, {tag("a.md", 1)})};
+  const std::string page = render(document);
+  EXPECT_EQ(
+      cell_texts(requirement_markup(page, "REQ-1")),
+      (std::vector<std::string>{"ok:✓ satisfied", "miss:✗ missing", "none:·", "extra:+ evidence"}));
+  EXPECT_NE(page.find("<span role=\"columnheader\">doc</span><span role=\"columnheader\">impl"
+                      "</span><span role=\"columnheader\">unit</span><span role=\"columnheader\">"
+                      "review</span></div>"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, RowsCarryWhatTheFiltersRead) {
+  const std::string page = render(sample_document());
+  EXPECT_NE(page.find("<div class=\"req\" role=\"row\" id=\"REQ-1\" data-requirement=\"REQ-1\" "
+                      "data-type=\"FEATURE\" data-groups=\"core config\" data-missing=\"\" "
+                      "data-priority=\"must\" data-complete=\"yes\" data-findings=\"0\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<div class=\"req\" role=\"row\" id=\"REQ-2\" data-requirement=\"REQ-2\" "
+                      "data-type=\"\" data-groups=\"\" data-missing=\"impl\" "
+                      "data-priority=\"should\" data-complete=\"no\" data-findings=\"1\">"),
+            std::string::npos);
+  // The choices of the selects: the stages in report order, types and groups sorted.
+  EXPECT_NE(page.find("<select name=\"missing\" autocomplete=\"off\"><option value=\"\">any"
+                      "</option><option value=\"doc\">doc</option><option value=\"impl\">impl"
+                      "</option><option value=\"review\">review</option></select>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<select name=\"group\" autocomplete=\"off\"><option value=\"\">any"
+                      "</option><option value=\"config\">config</option><option value=\"core\">"
+                      "core</option></select>"),
+            std::string::npos);
+  // The evidence row holds every tag and signoff; a row without any says so.
+  const std::string first = requirement_markup(page, "REQ-1");
+  EXPECT_NE(first.find("<dt>doc</dt><dd><ul><li><a href=\"docs/guide.md#L3\">docs/guide.md:3</a>"
+                       "</li></ul></dd>"),
+            std::string::npos);
+  EXPECT_NE(
+      first.find("<dt>review</dt><dd><ul><li>signoff <a href=\"https://ci.example.test/run/7\">"),
+      std::string::npos);
+  ReportDocument bare = sample_document();
+  bare.requirements[1].stages = {stage("doc", true), stage("impl", true), stage("review", false)};
+  EXPECT_NE(requirement_markup(render(bare), "REQ-2").find("<p class=\"empty\">No evidence.</p>"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, RequirementAnchorsAndLinks) {
+  ReportDocument document = sample_document();
+  document.requirements[1].id = "REQ 2/é";
+  document.findings[1].finding.requirement_id = "REQ 2/é";
+  document.findings[0].finding.requirement_id = "REQ-GONE";
+  const std::string page = render(document);
+  EXPECT_NE(page.find("id=\"REQ 2/é\" data-requirement=\"REQ 2/é\""), std::string::npos);
+  // The row's own link and the finding's link both name the row by its percent-encoded id;
+  // an id without a row on the page is plain text.
+  EXPECT_EQ(occurrences(page, "<a href=\"#REQ%202/%C3%A9\">REQ 2/é</a>"), 2);
+  EXPECT_NE(page.find("</code></td><td>REQ-GONE</td>"), std::string::npos);
+}
+
+TEST(HtmlReport, SummaryCounts) {
+  ReportDocument document = sample_document();
+  document.findings.push_back(
+      finding("misplaced_tag", Priority::must, "REQ-1", "src/x.rs", 2, "misplaced"));
+  document.unjudged_files = 2;
+  const std::string page = render(document);
+  struct Case {
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<tr><th scope=\"row\">complete</th><td class=\"n\">1</td></tr>"},
+      {"<tr><th scope=\"row\">incomplete</th><td class=\"n\">1</td></tr>"},
+      {"<tr><th scope=\"row\" class=\"must\">must</th><td class=\"n\">2</td></tr>"},
+      {"<tr><th scope=\"row\" class=\"should\">should</th><td class=\"n\">1</td></tr>"},
+      {"<tr><th scope=\"row\" class=\"could\">could</th><td class=\"n\">0</td></tr>"},
+      {"<tr><th scope=\"row\">total</th><td class=\"n\">3</td></tr>"},
+      // doc: both require it, both satisfied; impl: both require it, one satisfied; review:
+      // required by none, even though REQ-1 has a signoff for it.
+      {"<tr><th scope=\"row\">doc</th><td class=\"n\">2</td><td><svg class=\"bar\" viewBox=\"0 0 "
+       "100 10\" preserveAspectRatio=\"none\" aria-hidden=\"true\"><rect class=\"bg\" "
+       "width=\"100\" height=\"10\"/><rect class=\"fg\" width=\"100.0\" height=\"10\"/></svg>2 "
+       "of 2 (100.0%)</td></tr>"},
+      {"<rect class=\"fg\" width=\"50.0\" height=\"10\"/></svg>1 of 2 (50.0%)</td></tr>"},
+      {"<tr><th scope=\"row\">review</th><td class=\"n\">0</td><td>–</td></tr>"},
+      {"<p class=\"note\">note: 2 tag-carrying file(s) not placement-judged"},
+      {"quillspan 0.4.0 · <span class=\"name\">quillspan.toml</span> · 2 requirements, 3 "
+       "findings</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_NE(page.find(c.expected), std::string::npos);
+  }
+
+  // Thirds are rounded to one decimal.
+  ReportDocument thirds = sample_document();
+  thirds.requirements.push_back(thirds.requirements[1]);
+  thirds.requirements.back().id = "REQ-3";
+  EXPECT_NE(render(thirds).find("width=\"33.3\" height=\"10\"/></svg>1 of 3 (33.3%)"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, EmptyDocument) {
+  ReportDocument document;
+  const std::string page = render(document);
+  EXPECT_NE(page.find("<p class=\"empty\">No requirements.</p>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"empty\">No findings.</p>"), std::string::npos);
+  expect_only_own_markup(page);
+}
+
+TEST(HtmlReport, SelfContainedAndDeterministic) {
+  const ReportDocument document = sample_document();
+  const std::string page = render(document);
+  EXPECT_EQ(page, render(document));
+  EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+
+  // The only http URLs are the data's: no style sheet, font, script or image is fetched.
+  ReportDocument offline = document;
+  offline.requirements[0].stages[2].evidence = {signoff("ci run 7")};
+  const std::string offline_page = render(offline);
+  for (const std::string_view fetch :
+       {"http:", "https:", "://", "src=", "url(", "@import", "srcset", "<link rel=\"style"}) {
+    EXPECT_EQ(offline_page.find(fetch), std::string::npos) << fetch;
+  }
+  EXPECT_NE(offline_page.find("<link rel=\"icon\" href=\"data:,\">"), std::string::npos);
+
+  // The policy allows exactly the page's one style sheet and one script, by hash.
+  const auto hash = [](std::string_view text) {
+    const auto digest = sha256(text);
+    return "'sha256-" +
+           base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32)) + "'";
+  };
+  const auto between = [&](std::string_view open, std::string_view close) {
+    const std::size_t start = page.find(open) + open.size();
+    return page.substr(start, page.find(close, start) - start);
+  };
+  EXPECT_EQ(between("<style>", "</style>"), html_report_style());
+  EXPECT_EQ(between("<script>", "</script>"), html_report_script());
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                      "img-src data:; style-src " +
+                      hash(html_report_style()) + "; script-src " + hash(html_report_script()) +
+                      "; base-uri 'none'; form-action 'none'\">"),
+            std::string::npos);
+  EXPECT_EQ(html_report_script().find("</"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace quillspan

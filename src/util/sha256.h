@@ -1,0 +1,17 @@
+// SHA-256 digests and their base64 form, for the hash sources of a Content-Security-Policy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillspan {
+
+// The SHA-256 digest of `data`.
+std::array<std::uint8_t, 32> sha256(std::string_view data);
+
+// `bytes` in base64 with the standard alphabet and '=' padding.
+std::string base64_encode(std::string_view bytes);
+
+}  // namespace quillspan
