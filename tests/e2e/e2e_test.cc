@@ -145,6 +145,7 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 // [int->REQ-REVIEW-PROMPT]
 // [int->REQ-REVIEW-CHANGED]
 // [int->REQ-CHANGE-COMPILE]
+// [int->REQ-REPORT-RUN]
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path case_dir = fs::path(QUILLSPAN_E2E_CASES) / GetParam();
   TempDir work(GetParam());

@@ -62,6 +62,7 @@ struct Fixture {
   }
 };
 
+// [unit->REQ-REPORT-RUN]
 TEST(ReportDocument, RowsGainPriorityGroupsStagesAndSymbols) {
   const Fixture f;
   const std::vector<const TraceRow*> rows = {&f.model.rows[1], &f.model.rows[0]};
