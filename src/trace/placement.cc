@@ -297,32 +297,41 @@ Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerd
 
 namespace {
 
-// The index of a tagged code file. With symbols asked for, the whole file is indexed once,
-// syntax errors tolerated, and each tag's enclosing definition recorded from it; placement
-// then judges only a clean tree, as the windowed index refuses any other. Without symbols,
-// only the parts of the file that judging the tags reads are indexed.
-std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::string_view text,
-                                             const std::vector<const Tag*>& tags,
-                                             TagSymbolMap* symbols) {
-  if (symbols == nullptr) {
-    std::vector<std::uint64_t> tag_lines;
-    tag_lines.reserve(tags.size());
-    for (const Tag* tag : tags) tag_lines.push_back(tag->line);
-    return index_for_placement(path, text, std::move(tag_lines));
-  }
-  const std::optional<Language> language = language_for_path(path);
-  if (!language) return std::nullopt;
-  std::optional<SyntaxIndex> index = index_source(text, *language);
-  if (!index) return std::nullopt;
-  const ItemLocator definitions(*index, ItemLocator::Items::definitions_only);
+// The definitions that the tags of `path` attach to, from `index`, into `symbols`.
+void record_symbols(const std::string& path, const SyntaxIndex& index,
+                    const std::vector<const Tag*>& tags, TagSymbolMap& symbols) {
+  const ItemLocator definitions(index, ItemLocator::Items::definitions_only);
   std::map<std::uint64_t, std::string> file_symbols;
   for (const Tag* tag : tags) {
     if (file_symbols.contains(tag->line)) continue;
     std::optional<AttachedItem> symbol = find_attached_item(definitions, tag->line);
     if (symbol) file_symbols.emplace(tag->line, std::move(symbol->name));
   }
-  if (!file_symbols.empty()) symbols->emplace(path, std::move(file_symbols));
-  if (index->has_error) return std::nullopt;
+  if (!file_symbols.empty()) symbols.emplace(path, std::move(file_symbols));
+}
+
+// The index of a tagged code file for judging its tags: only the parts of the file that
+// judging the tags reads are indexed, and none is given for a tree with errors. When symbols
+// are asked for, they come from the same index: a tag's enclosing definitions are ancestors of
+// its line, and a definition it sits above starts within its window, so the windowed index
+// attaches it as the whole one does. A file that gives no clean index has its symbols
+// resolved from the whole file with errors tolerated, as `change compile` resolves them.
+std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::string_view text,
+                                             const std::vector<const Tag*>& tags,
+                                             TagSymbolMap* symbols) {
+  std::vector<std::uint64_t> tag_lines;
+  tag_lines.reserve(tags.size());
+  for (const Tag* tag : tags) tag_lines.push_back(tag->line);
+  std::optional<SyntaxIndex> index = index_for_placement(path, text, std::move(tag_lines));
+  if (symbols == nullptr) return index;
+  if (index) {
+    record_symbols(path, *index, tags, *symbols);
+    return index;
+  }
+  const std::optional<Language> language = language_for_path(path);
+  if (!language) return index;
+  const std::optional<SyntaxIndex> whole = index_source(text, *language);
+  if (whole) record_symbols(path, *whole, tags, *symbols);
   return index;
 }
 

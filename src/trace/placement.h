@@ -27,10 +27,10 @@ struct PlacementResult {
 PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
                                 const ScanResult& scan);
 
-// The same judgement, and from the same one parse of each tagged code file the definition
-// that each tag of a declared requirement attaches to, resolved as `change compile` resolves
-// it (the whole file indexed, syntax errors tolerated). The symbols are resolved also when
-// placement is off; the findings and the unjudged count are those of judge_placement.
+// The same judgement, and from the same parse of each tagged code file the definition that
+// each tag of a declared requirement attaches to, as `change compile` resolves it (a file
+// with syntax errors is indexed whole for it). The symbols are resolved also when placement
+// is off; the findings and the unjudged count are those of judge_placement.
 PlacementResult judge_placement_with_symbols(const std::string& dir, const Manifest& manifest,
                                              const ScanResult& scan);
 
