@@ -295,12 +295,42 @@ Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerd
   return finding;
 }
 
-// [impl->REQ-PLACEMENT-CODE]
-// [impl->REQ-PLACEMENT-UNJUDGED]
-PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
-                                const ScanResult& scan) {
+namespace {
+
+// The index of a tagged code file. With symbols asked for, the whole file is indexed once,
+// syntax errors tolerated, and each tag's enclosing definition recorded from it; placement
+// then judges only a clean tree, as the windowed index refuses any other. Without symbols,
+// only the parts of the file that judging the tags reads are indexed.
+std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::string_view text,
+                                             const std::vector<const Tag*>& tags,
+                                             TagSymbolMap* symbols) {
+  if (symbols == nullptr) {
+    std::vector<std::uint64_t> tag_lines;
+    tag_lines.reserve(tags.size());
+    for (const Tag* tag : tags) tag_lines.push_back(tag->line);
+    return index_for_placement(path, text, std::move(tag_lines));
+  }
+  const std::optional<Language> language = language_for_path(path);
+  if (!language) return std::nullopt;
+  std::optional<SyntaxIndex> index = index_source(text, *language);
+  if (!index) return std::nullopt;
+  const ItemLocator definitions(*index, ItemLocator::Items::definitions_only);
+  std::map<std::uint64_t, std::string> file_symbols;
+  for (const Tag* tag : tags) {
+    if (file_symbols.contains(tag->line)) continue;
+    std::optional<AttachedItem> symbol = find_attached_item(definitions, tag->line);
+    if (symbol) file_symbols.emplace(tag->line, std::move(symbol->name));
+  }
+  if (!file_symbols.empty()) symbols->emplace(path, std::move(file_symbols));
+  if (index->has_error) return std::nullopt;
+  return index;
+}
+
+PlacementResult judge_tags(const std::string& dir, const Manifest& manifest,
+                           const ScanResult& scan, bool with_symbols) {
   PlacementResult result;
-  if (manifest.placement.enforce == PlacementEnforce::off) return result;
+  const bool judging = manifest.placement.enforce == PlacementEnforce::on;
+  if (!judging && !with_symbols) return result;
 
   const PriorityMap priorities = priority_by_id(manifest.requirements);
 
@@ -311,6 +341,9 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
   }
 
   for (const auto& [path, tags] : files) {
+    const bool markdown = is_markdown_path(path, manifest.extensions);
+    // Markdown has no symbols: with placement off it need not be read at all.
+    if (!judging && markdown) continue;
     // Vanished, unreadable, not UTF-8 or not reachable as the scan reached files: neither
     // judged nor counted.
     const std::optional<std::string> text =
@@ -319,16 +352,13 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
 
     std::vector<std::optional<PlacementVerdict>> verdicts;
     verdicts.reserve(tags.size());
-    if (is_markdown_path(path, manifest.extensions)) {
+    if (markdown) {
       const std::vector<std::string> content = markdown_content_lines(*text);
       for (const Tag* tag : tags) verdicts.push_back(judge_prose_tag(*tag, content));
     } else {
-      // Only the parts of the file that judging these tags reads are indexed.
-      std::vector<std::uint64_t> tag_lines;
-      tag_lines.reserve(tags.size());
-      for (const Tag* tag : tags) tag_lines.push_back(tag->line);
       const std::optional<SyntaxIndex> index =
-          index_for_placement(path, *text, std::move(tag_lines));
+          index_tagged_file(path, *text, tags, with_symbols ? &result.symbols : nullptr);
+      if (!judging) continue;
       if (!index) {
         ++result.unjudged_files;
         continue;
@@ -347,6 +377,20 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
     }
   }
   return result;
+}
+
+}  // namespace
+
+// [impl->REQ-PLACEMENT-CODE]
+// [impl->REQ-PLACEMENT-UNJUDGED]
+PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
+                                const ScanResult& scan) {
+  return judge_tags(dir, manifest, scan, false);
+}
+
+PlacementResult judge_placement_with_symbols(const std::string& dir, const Manifest& manifest,
+                                             const ScanResult& scan) {
+  return judge_tags(dir, manifest, scan, true);
 }
 
 }  // namespace quillspan
