@@ -119,9 +119,8 @@ void write_file(const fs::path& path, const std::string& content) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// One result as the comparison sees it.
-using Key = std::tuple<std::string, std::string, std::string, std::uint64_t>;  // code, level,
-                                                                               // URI, line
+// One result as the comparison sees it: code, level, URI and line.
+using Key = std::tuple<std::string, std::string, std::string, std::uint64_t>;
 
 std::string level_of(const std::string& severity) {
   if (severity == "must") return "error";
