@@ -131,8 +131,8 @@ ProcessOutcome report_cli_main(const std::vector<std::string>& args) {
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
   if (error) {
-    return ProcessOutcome{"", "cannot read current directory: " + os_error_text(error.value()) + "\n",
-                          2};
+    return ProcessOutcome{
+        "", "cannot read current directory: " + os_error_text(error.value()) + "\n", 2};
   }
   Result<std::string> document = run_report(std::get<ReportCli>(parsed), cwd.string());
   if (!document) return ProcessOutcome{"", document.error() + "\n", 2};

@@ -57,7 +57,7 @@ bool finding_is_shown(const ShownIdSet& shown, const Finding& finding);
 
 // The rows and findings one coverage report shows, borrowed from the model.
 struct Selection {
-  std::vector<const TraceRow*> rows;      // report order
+  std::vector<const TraceRow*> rows;     // report order
   std::vector<const Finding*> findings;  // model order
 };
 

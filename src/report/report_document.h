@@ -64,8 +64,8 @@ struct ReportFinding {
 // Everything one report shows.
 struct ReportDocument {
   std::string tool_name = "quillspan";
-  std::string tool_version;                   // such as "0.4.0"
-  std::vector<std::string> stages;            // report order
+  std::string tool_version;                     // such as "0.4.0"
+  std::vector<std::string> stages;              // report order
   std::vector<ReportRequirement> requirements;  // the shown rows, in report order
   // The findings `check` shows for the rows, then merged with lint's title findings of the
   // shown rows, all in compare_findings order.

@@ -146,6 +146,7 @@ Json result_json(const ReportFinding& entry, const std::string& top_prefix) {
 
 }  // namespace
 
+// [impl->REQ-REPORT-SARIF]
 std::string render_sarif_report(const ReportDocument& document) {
   Json driver = Json::object();
   driver["name"] = document.tool_name;

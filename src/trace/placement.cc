@@ -335,8 +335,8 @@ std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::strin
   return index;
 }
 
-PlacementResult judge_tags(const std::string& dir, const Manifest& manifest,
-                           const ScanResult& scan, bool with_symbols) {
+PlacementResult judge_tags(const std::string& dir, const Manifest& manifest, const ScanResult& scan,
+                           bool with_symbols) {
   PlacementResult result;
   const bool judging = manifest.placement.enforce == PlacementEnforce::on;
   if (!judging && !with_symbols) return result;

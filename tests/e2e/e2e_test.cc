@@ -167,7 +167,8 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     if (HasFatalFailure()) return;
   }
 
-  const auto run = run_quillspan(repo, read_arguments(case_dir / "cmd"), k_env, case_binary(case_dir));
+  const auto run =
+      run_quillspan(repo, read_arguments(case_dir / "cmd"), k_env, case_binary(case_dir));
   ASSERT_TRUE(run) << run.error();
   ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
   const std::string status = std::to_string(run->exit_code) + "\n";

@@ -12,17 +12,17 @@ namespace {
 
 TEST(RequirementLines, EveryFormOfEntry) {
   const std::string text =
-      "# header\n"                                       // 1
-      "[[requirements]]\n"                               // 2
-      "title = \"Lock the account\"\n"                   // 3: title before id
-      "id = \"REQ-A\"\n"                                 // 4
-      "\n"                                               // 5
-      "[[requirements]]\n"                               // 6
-      "id = \"REQ-B\"\n"                                 // 7: no title
-      "\n"                                               // 8
-      "[[requirements]]\n"                               // 9
-      "id = \"REQ-A\"\n"                                 // 10: a repeat, not counted
-      "title = \"Again\"\n";                             // 11
+      "# header\n"                      // 1
+      "[[requirements]]\n"              // 2
+      "title = \"Lock the account\"\n"  // 3: title before id
+      "id = \"REQ-A\"\n"                // 4
+      "\n"                              // 5
+      "[[requirements]]\n"              // 6
+      "id = \"REQ-B\"\n"                // 7: no title
+      "\n"                              // 8
+      "[[requirements]]\n"              // 9
+      "id = \"REQ-A\"\n"                // 10: a repeat, not counted
+      "title = \"Again\"\n";            // 11
   const auto lines = requirement_lines(text);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines.at("REQ-A").id_line, 4u);
@@ -31,12 +31,12 @@ TEST(RequirementLines, EveryFormOfEntry) {
   EXPECT_EQ(lines.at("REQ-B").title_line, std::nullopt);
 
   const std::string inline_forms =
-      "requirements = [\n"                               // 1
-      "  { id = \"REQ-I\", title = \"Inline\" },\n"      // 2
-      "  [\"REQ-P\",\n"                                  // 3: by position
-      "   \"Positional\"],\n"                            // 4
-      "  { title = \"No id\" },\n"                       // 5
-      "  { id = 7 },\n"                                  // 6: not a string
+      "requirements = [\n"                           // 1
+      "  { id = \"REQ-I\", title = \"Inline\" },\n"  // 2
+      "  [\"REQ-P\",\n"                              // 3: by position
+      "   \"Positional\"],\n"                        // 4
+      "  { title = \"No id\" },\n"                   // 5
+      "  { id = 7 },\n"                              // 6: not a string
       "]\n";
   const auto inline_lines = requirement_lines(inline_forms);
   ASSERT_EQ(inline_lines.size(), 2u);

@@ -39,9 +39,8 @@ struct Fixture {
     manifest.groups = {{"core", {"REQ-A", "REQ-B", "REQ-A"}}, {"auth", {"REQ-A"}}};
     model.stages = {"doc", "impl", "unit", "int"};
     TraceRow a{"REQ-A", {"impl", "unit"}, "Lock the account", "FEATURE", {}};
-    a.stages["impl"] = StageStatus{{Evidence{"src/a.rs", 4, std::nullopt},
-                                    Evidence{"src/a.rs", 9, std::nullopt}},
-                                   true};
+    a.stages["impl"] = StageStatus{
+        {Evidence{"src/a.rs", 4, std::nullopt}, Evidence{"src/a.rs", 9, std::nullopt}}, true};
     a.stages["unit"] = StageStatus{{}, false};
     a.stages["int"] = StageStatus{{Evidence{"", 0, "https://ci.example.test/7"}}, true};
     TraceRow b{"REQ-B", {"impl"}, std::nullopt, std::nullopt, {}};
@@ -95,9 +94,10 @@ TEST(ReportDocument, RowsGainPriorityGroupsStagesAndSymbols) {
     bool satisfied;
     std::size_t evidence;
   };
-  const StageCase stage_cases[] = {
-      {"doc", false, false, 0}, {"impl", true, true, 2}, {"unit", true, false, 0},
-      {"int", false, true, 1}};
+  const StageCase stage_cases[] = {{"doc", false, false, 0},
+                                   {"impl", true, true, 2},
+                                   {"unit", true, false, 0},
+                                   {"int", false, true, 1}};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(stage_cases[i].name);
     EXPECT_EQ(a.stages[i].name, stage_cases[i].name);

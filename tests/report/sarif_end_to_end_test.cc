@@ -296,6 +296,7 @@ std::string describe(const std::vector<Key>& keys) {
   return text;
 }
 
+// [int->REQ-REPORT-SARIF]
 TEST_F(SarifEndToEnd, ResultsMatchCheckAndLintInSubdirectoryOfWorkTree) {
   write_fixture("svc");
   commit_fixture();
@@ -341,6 +342,7 @@ TEST_F(SarifEndToEnd, TwoRunsGiveTheSameBytes) {
 
 // The scope options select the rows as `list` does; the SARIF log then holds the findings that
 // `list` shows with them and the title findings of the shown rows.
+// [int->REQ-REPORT-RUN]
 TEST_F(SarifEndToEnd, ScopeOptionsSelectAsList) {
   write_fixture("svc");
   commit_fixture();

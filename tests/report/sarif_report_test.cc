@@ -61,6 +61,7 @@ TEST(RenderSarifReport, EmptyDocumentIsOneRunWithoutRulesOrResults) {
   EXPECT_EQ(render_sarif_report(document_with({})), expected);
 }
 
+// [unit->REQ-REPORT-SARIF]
 TEST(RenderSarifReport, WritesOneResultWithItsRuleAndLocation) {
   const ReportDocument document = document_with(
       {report_finding(finding_code::parse_error, Priority::must, std::nullopt, "src/a b.rs", 3,

@@ -1,5 +1,4 @@
 #include "trace/placement.h"
-#include "trace/symbols.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "trace/placement_rules.h"
+#include "trace/symbols.h"
 
 namespace quillspan {
 namespace {
@@ -560,10 +560,10 @@ TEST_F(PlacementRepo, SymbolsComeWithTheSameJudgement) {
         "// [unit->REQ-A]\n"                     // 8: above a constant
         "const LIMIT: u32 = 3;\n");              // 9
   write("app.py",
-        "class Box:\n"                     // 1
-        "    def size(self):\n"            // 2
+        "class Box:\n"                         // 1
+        "    def size(self):\n"                // 2
         "        return 1  # [impl->REQ-A]\n"  // 3
-        "def broken(:\n");                 // 4: a syntax error
+        "def broken(:\n");                     // 4: a syntax error
   write("docs/guide.md", "Prose. [doc->REQ-A]\n");
   write("spec.tla", "\\* [impl->REQ-A]\n");
 
