@@ -24,14 +24,6 @@ ROOT = bench.ROOT
 TOOLS = os.path.join(ROOT, "tests", "report", "tools")
 
 
-def build(build_dir):
-    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=Release", "-DQUILLSPAN_BUILD_TESTS=OFF",
-                    "-DQUILLSPAN_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build_dir, "quillspan", "quillspan-report"], check=True,
-                   stdout=subprocess.DEVNULL)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -43,7 +35,7 @@ def main():
     args = ap.parse_args()
 
     os.makedirs(os.path.dirname(bench.RSS_FILE), exist_ok=True)
-    build(args.build_dir)
+    bench.build(args.build_dir, ("quillspan", "quillspan-report"))
     quillspan = os.path.join(args.build_dir, "quillspan")
     report = os.path.join(args.build_dir, "quillspan-report")
     os.makedirs(args.corpus_dir, exist_ok=True)
