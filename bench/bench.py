@@ -133,12 +133,11 @@ def machine_text():
             f"{load[0]:.1f} {load[1]:.1f} {load[2]:.1f}")
 
 
-def build(build_dir):
+def build(build_dir, targets=("quillspan", "quillspan_parse_floor")):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Release", "-DQUILLSPAN_BUILD_TESTS=OFF",
                     "-DQUILLSPAN_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build_dir, "quillspan", "quillspan_parse_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build_dir, *targets], check=True, stdout=subprocess.DEVNULL)
 
 
 def main():

@@ -32,97 +32,10 @@ constexpr std::string_view k_fail_on_help =
 // from the parser has it removed.
 constexpr char k_empty_value_mark = '\0';
 
-// A repeatable option: every occurrence takes exactly one value and adds it to the list.
-CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
-                            std::string_view help = "") {
-  return app.add_option(name)
-      ->description(std::string(help))
-      ->type_name(value_name)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-// A single-valued option: giving it twice is a usage error.
-CLI::Option* add_single(CLI::App& app, const std::string& name, const std::string& value_name,
-                        std::string_view help = "") {
-  return app.add_option(name)
-      ->description(std::string(help))
-      ->type_name(value_name)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-}
-
-// A flag: false when absent; giving it twice is a usage error.
-void add_json_flag(CLI::App& app) {
-  // A flag takes no value: "--json=false" must not pass for "--json".
-  app.add_flag("--json")
-      ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-      ->disable_flag_override();
-}
-
-void add_scope_options(CLI::App& app) {
-  add_repeatable(app, "--group", "NAME", k_scope_group_help);
-  add_repeatable(app, "--ids", "IDS", k_scope_ids_help);
-}
-
-// `help [COMMAND]...`: the help of the named command, printed on standard output.
-void add_help_command(CLI::App& app) {
-  CLI::App* help = app.add_subcommand(std::string(k_help_command),
-                                      "Print this message or the help of the given subcommand(s)");
-  help->add_option("COMMAND")
-      ->type_name("")
-      ->expected(0, CLI::detail::expected_max_vector_size)
-      ->allow_extra_args()
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
 // `text` without the mark that stands for the empty value of `--option=`.
 std::string without_empty_value_mark(std::string text) {
   std::erase(text, k_empty_value_mark);
   return text;
-}
-
-// The values of a repeatable option or positional, empty when it was not given (CLI11
-// would give one empty text then).
-std::vector<std::string> option_values(const CLI::App& command, const std::string& name) {
-  const CLI::Option* option = command.get_option(name);
-  if (option->count() == 0) return {};
-  std::vector<std::string> values = option->as<std::vector<std::string>>();
-  for (std::string& value : values) value = without_empty_value_mark(std::move(value));
-  return values;
-}
-
-// The value of a single-valued option or positional.
-std::string single_value(const CLI::App& command, const std::string& name) {
-  return without_empty_value_mark(command.get_option(name)->as<std::string>());
-}
-
-// The values of --ids: each occurrence split at every comma, empty pieces kept (CLI11's own
-// delimiter would drop them, and an empty id must reach the run step to be refused).
-std::vector<std::string> comma_split_values(const CLI::App& command, const std::string& name) {
-  std::vector<std::string> values;
-  for (const std::string& value : option_values(command, name)) {
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = value.find(',', start);
-      values.push_back(value.substr(start, comma == std::string::npos ? comma : comma - start));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-  }
-  return values;
-}
-
-bool flag_value(const CLI::App& command, const std::string& name) {
-  return command.get_option(name)->count() > 0;
-}
-
-std::optional<std::string> optional_value(const CLI::App& command, const std::string& name) {
-  const CLI::Option* option = command.get_option(name);
-  if (option->count() == 0) return std::nullopt;
-  return single_value(command, name);
 }
 
 // The chain of chosen commands below the top level, outermost first.
@@ -330,6 +243,93 @@ ParserExit shown(ParserExit exit) {
 
 }  // namespace
 
+// A repeatable option: every occurrence takes exactly one value and adds it to the list.
+CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
+                            std::string_view help) {
+  return app.add_option(name)
+      ->description(std::string(help))
+      ->type_name(value_name)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// A single-valued option: giving it twice is a usage error.
+CLI::Option* add_single(CLI::App& app, const std::string& name, const std::string& value_name,
+                        std::string_view help) {
+  return app.add_option(name)
+      ->description(std::string(help))
+      ->type_name(value_name)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// A flag: false when absent; giving it twice is a usage error.
+void add_json_flag(CLI::App& app) {
+  // A flag takes no value: "--json=false" must not pass for "--json".
+  app.add_flag("--json")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+      ->disable_flag_override();
+}
+
+void add_scope_options(CLI::App& app) {
+  add_repeatable(app, "--group", "NAME", k_scope_group_help);
+  add_repeatable(app, "--ids", "IDS", k_scope_ids_help);
+}
+
+// `help [COMMAND]...`: the help of the named command, printed on standard output.
+void add_help_command(CLI::App& app) {
+  CLI::App* help = app.add_subcommand(std::string(k_help_command),
+                                      "Print this message or the help of the given subcommand(s)");
+  help->add_option("COMMAND")
+      ->type_name("")
+      ->expected(0, CLI::detail::expected_max_vector_size)
+      ->allow_extra_args()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// The values of a repeatable option or positional, empty when it was not given (CLI11
+// would give one empty text then).
+std::vector<std::string> option_values(const CLI::App& command, const std::string& name) {
+  const CLI::Option* option = command.get_option(name);
+  if (option->count() == 0) return {};
+  std::vector<std::string> values = option->as<std::vector<std::string>>();
+  for (std::string& value : values) value = without_empty_value_mark(std::move(value));
+  return values;
+}
+
+// The value of a single-valued option or positional.
+std::string single_value(const CLI::App& command, const std::string& name) {
+  return without_empty_value_mark(command.get_option(name)->as<std::string>());
+}
+
+// The values of --ids: each occurrence split at every comma, empty pieces kept (CLI11's own
+// delimiter would drop them, and an empty id must reach the run step to be refused).
+std::vector<std::string> comma_split_values(const CLI::App& command, const std::string& name) {
+  std::vector<std::string> values;
+  for (const std::string& value : option_values(command, name)) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = value.find(',', start);
+      values.push_back(value.substr(start, comma == std::string::npos ? comma : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return values;
+}
+
+bool flag_value(const CLI::App& command, const std::string& name) {
+  return command.get_option(name)->count() > 0;
+}
+
+std::optional<std::string> optional_value(const CLI::App& command, const std::string& name) {
+  const CLI::Option* option = command.get_option(name);
+  if (option->count() == 0) return std::nullopt;
+  return single_value(command, name);
+}
+
 std::unique_ptr<CLI::App> build_cli_definition() {
   auto app = std::make_unique<CLI::App>("", "quillspan");
   define_cli(*app);
@@ -427,32 +427,37 @@ Cli read_cli(const CLI::App& app) {
   return Cli{read_command(*chosen.front())};
 }
 
-std::variant<Cli, ParserExit> parse_command_line(const std::vector<std::string>& args) {
-  std::unique_ptr<CLI::App> app = build_cli_definition();
+std::optional<ParserExit> parse_commands(CLI::App& app, const std::vector<std::string>& args) {
   // A command that needs a subcommand and got no argument at all shows its help, as an
   // error: the user did not ask for it.
-  if (args.empty()) return ParserExit{"", help_text(*app, "quillspan"), k_usage_status};
-  if (args.size() == 1 && args.front() == "change") {
-    return ParserExit{"", help_text(*app->get_subcommand("change"), "quillspan change"),
-                      k_usage_status};
-  }
+  if (args.empty()) return ParserExit{"", help_text(app, app.get_name()), k_usage_status};
 
   // CLI11 takes the arguments in reverse order.
-  const std::vector<std::string> marked = mark_empty_values(*app, args);
+  const std::vector<std::string> marked = mark_empty_values(app, args);
   std::vector<std::string> reversed(marked.rbegin(), marked.rend());
   try {
-    app->parse(reversed);
+    app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    return shown(parser_exit(*app, error));
+    return shown(parser_exit(app, error));
   }
 
-  const std::vector<const CLI::App*> chain = chosen_chain(*app);
+  const std::vector<const CLI::App*> chain = chosen_chain(app);
   for (std::size_t i = 1; i < chain.size(); ++i) {
     if (chain[i]->get_name() == k_help_command) {
       return shown(run_help_command({chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(i)},
                                     *chain[i]));
     }
   }
+  return std::nullopt;
+}
+
+std::variant<Cli, ParserExit> parse_command_line(const std::vector<std::string>& args) {
+  std::unique_ptr<CLI::App> app = build_cli_definition();
+  if (args.size() == 1 && args.front() == "change") {
+    return ParserExit{"", help_text(*app->get_subcommand("change"), "quillspan change"),
+                      k_usage_status};
+  }
+  if (std::optional<ParserExit> exit = parse_commands(*app, args)) return std::move(*exit);
   return read_cli(*app);
 }
 

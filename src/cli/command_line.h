@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -13,7 +15,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace quillspan {
 
@@ -50,5 +53,47 @@ struct ParserExit {
 // Reads the process arguments (without the program name) into a `Cli` record, or gives
 // what the parser shows instead of running a command.
 std::variant<Cli, ParserExit> parse_command_line(const std::vector<std::string>& args);
+
+// The parse shared by both programs' command trees, named by `app`'s name: no argument shows
+// the help on standard error with status 2; a refused parse gives its usage error (status 2)
+// with suggestions for mistyped names; --help, --version and the `help` subcommand give
+// their texts (status 0). None when `app` has parsed `args` and a command other than `help`
+// was chosen.
+std::optional<ParserExit> parse_commands(CLI::App& app, const std::vector<std::string>& args);
+
+// The building blocks of a command tree, so that both programs' options behave alike.
+
+// A repeatable option: every occurrence takes exactly one value and adds it to the list.
+CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
+                            std::string_view help = "");
+
+// A single-valued option: giving it twice is a usage error.
+CLI::Option* add_single(CLI::App& app, const std::string& name, const std::string& value_name,
+                        std::string_view help = "");
+
+// --json, a flag: false when absent; giving it twice or with a value is a usage error.
+void add_json_flag(CLI::App& app);
+
+// --group NAME and --ids IDS, both repeatable.
+void add_scope_options(CLI::App& app);
+
+// `help [COMMAND]...`: the help of the named command, printed on standard output.
+void add_help_command(CLI::App& app);
+
+// The values of a repeatable option or positional of a parsed command, empty when absent.
+std::vector<std::string> option_values(const CLI::App& command, const std::string& name);
+
+// The value of a single-valued option or positional of a parsed command.
+std::string single_value(const CLI::App& command, const std::string& name);
+
+// The values of a repeatable option, each occurrence split at every comma (empty pieces
+// kept, so that an empty id reaches the run step to be refused).
+std::vector<std::string> comma_split_values(const CLI::App& command, const std::string& name);
+
+// True when the flag was given.
+bool flag_value(const CLI::App& command, const std::string& name);
+
+// The value of a single-valued option, absent when not given.
+std::optional<std::string> optional_value(const CLI::App& command, const std::string& name);
 
 }  // namespace quillspan

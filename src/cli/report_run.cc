@@ -1,7 +1,142 @@
+// quillspan-report: its command tree is built from the same blocks as quillspan's and parsed
+// by the same step; its run is the pipeline of `check` with each tag's symbol resolved from
+// the parse that placement makes anyway, the selection of `list`, lint's title checks, the
+// manifest's lines and the work tree's prefix, gathered into one report document.
 #include "cli/report_run.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "cli/scope.h"
+#include "lint/title_lint.h"
+#include "manifest/manifest_file.h"
+#include "report/html_report.h"
+#include "report/sarif_report.h"
+#include "util/invariant.h"
+#include "util/process.h"
 
 namespace quillspan {
 
-ProcessOutcome report_cli_main(const std::vector<std::string>& /*args*/) { return {"", "", 0}; }
+namespace {
+
+constexpr std::string_view k_version = "0.4.0";
+
+void add_list_scope_options(CLI::App& command) {
+  add_repeatable(command, "--missing", "STAGE");
+  add_repeatable(command, "--type", "TYPE");
+  add_scope_options(command);
+}
+
+List read_list_scope(const CLI::App& command) {
+  return List{option_values(command, "--missing"), option_values(command, "--type"),
+              option_values(command, "--group"), comma_split_values(command, "--ids"), false};
+}
+
+// The current directory relative to the top of the git work tree, as git prints it (ending
+// in '/'); empty at the top, outside a work tree, or when git cannot run.
+std::string work_tree_prefix(const std::string& dir) {
+  const Result<ProcessOutput> prefix =
+      run_process({"git", "-C", dir, "rev-parse", "--show-prefix"});
+  if (!prefix || !prefix->exited_normally || prefix->exit_code != 0) return "";
+  std::string text = prefix->stdout_bytes;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> build_report_cli_definition() {
+  auto app = std::make_unique<CLI::App>("", "quillspan-report");
+  app->description("Render the trace report of quillspan check as SARIF or HTML");
+  CLI::App* sarif =
+      app->add_subcommand("sarif", "Write the findings as a SARIF 2.1.0 log for code scanning");
+  add_list_scope_options(*sarif);
+  CLI::App* html = app->add_subcommand("html", "Write a self-contained HTML trace report");
+  add_list_scope_options(*html);
+  add_single(*html, "--source-url", "TEMPLATE",
+             "Link code locations to TEMPLATE with {path} and {line} filled in");
+  app->require_subcommand(1);
+  // A flag takes no value: "--version=x" is a usage error that names the flag.
+  app->set_version_flag("-V,--version", "quillspan-report " + std::string(k_version))
+      ->disable_flag_override();
+  add_help_command(*app);
+  return app;
+}
+
+std::variant<ReportCli, ParserExit> parse_report_command_line(
+    const std::vector<std::string>& args) {
+  std::unique_ptr<CLI::App> app = build_report_cli_definition();
+  if (std::optional<ParserExit> exit = parse_commands(*app, args)) return std::move(*exit);
+  const std::vector<CLI::App*> chosen = app->get_subcommands();
+  check(chosen.size() == 1, "one report chosen");
+  const CLI::App& command = *chosen.front();
+  ReportCli cli;
+  cli.scope = read_list_scope(command);
+  if (command.get_name() == "html") {
+    cli.format = ReportFormat::html;
+    cli.source_url = optional_value(command, "--source-url");
+  } else {
+    check(command.get_name() == "sarif", "known report chosen");
+  }
+  return cli;
+}
+
+// [impl->REQ-REPORT-RUN]
+Result<std::string> run_report(const ReportCli& cli, const std::string& dir) {
+  // The pipeline of check, and the refusals of list in list's order.
+  Result<PipelineRun> pipeline = run_pipeline(dir, PipelineSymbols::resolve);
+  if (!pipeline) return unexpected(std::move(pipeline).error());
+  const TraceModel& model = pipeline->model;
+  const List& scope_args = cli.scope;
+  if (Result<void> ok = check_missing_values(model, scope_args.missing); !ok) {
+    return unexpected(ok.error());
+  }
+  if (Result<void> ok = check_type_values(model, scope_args.req_type); !ok) {
+    return unexpected(ok.error());
+  }
+  Result<ScopeSet> scope = resolve_scope(model, scope_args.group, scope_args.ids);
+  if (!scope) return unexpected(scope.error());
+
+  // What the report shows: the rows and findings of list, and lint's title findings.
+  const Selection selection = select_report(model, [&](const TraceRow& row) {
+    return list_row_matches(scope_args.missing, scope_args.req_type, *scope, row);
+  });
+  const std::vector<Finding> title_findings = check_requirement_quality(pipeline->manifest);
+
+  // Where the requirements stand in the manifest, read again as the loader read it.
+  Result<std::string> manifest_text = read_manifest_file(dir);
+  const std::unordered_map<std::string, RequirementLines> lines =
+      manifest_text ? requirement_lines(*manifest_text)
+                    : std::unordered_map<std::string, RequirementLines>{};
+
+  const ReportDocument document = build_report_document(
+      ReportSources{model, selection.rows, selection.findings, title_findings, pipeline->manifest,
+                    lines, pipeline->symbols, work_tree_prefix(dir), std::string(k_version)});
+  if (cli.format == ReportFormat::html) {
+    return render_html_report(document, HtmlOptions{cli.source_url});
+  }
+  return render_sarif_report(document);
+}
+
+ProcessOutcome report_cli_main(const std::vector<std::string>& args) {
+  // Parse: help, version and usage errors end here with the parser's texts.
+  std::variant<ReportCli, ParserExit> parsed = parse_report_command_line(args);
+  if (auto* exit = std::get_if<ParserExit>(&parsed)) {
+    return ProcessOutcome{std::move(exit->out), std::move(exit->err), exit->status};
+  }
+
+  // Run in the current directory: the document on standard output, or one error message.
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) {
+    return ProcessOutcome{
+        "", "cannot read current directory: " + os_error_text(error.value()) + "\n", 2};
+  }
+  Result<std::string> document = run_report(std::get<ReportCli>(parsed), cwd.string());
+  if (!document) return ProcessOutcome{"", document.error() + "\n", 2};
+  return ProcessOutcome{std::move(document).value(), "", 0};
+}
 
 }  // namespace quillspan

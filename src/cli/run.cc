@@ -18,56 +18,10 @@
 #include "scan/scan.h"
 #include "trace/placement.h"
 #include "util/process.h"
-#include "util/text.h"
 
 namespace quillspan {
 
 namespace {
-
-// Every --missing value must name one of the model's stages.
-Result<void> check_missing_values(const TraceModel& model, const std::vector<std::string>& values) {
-  for (const std::string& value : values) {
-    if (std::find(model.stages.begin(), model.stages.end(), value) == model.stages.end()) {
-      return unexpected("invalid argument: --missing expects one of " + join(model.stages, ", ") +
-                        " (got '" + value + "')");
-    }
-  }
-  return {};
-}
-
-// Every --type value must be the type of some row; the manifest's declared types that no
-// requirement uses do not count.
-Result<void> check_type_values(const TraceModel& model, const std::vector<std::string>& values) {
-  for (const std::string& value : values) {
-    const bool used = std::any_of(model.rows.begin(), model.rows.end(),
-                                  [&value](const TraceRow& row) { return row.type == value; });
-    if (!used) {
-      return unexpected("invalid argument: --type expects a declared requirement type (got '" +
-                        value + "')");
-    }
-  }
-  return {};
-}
-
-// The rows and findings one coverage report shows.
-struct Selection {
-  std::vector<const TraceRow*> rows;
-  std::vector<const Finding*> findings;
-};
-
-template <typename RowMatches>
-Selection select_report(const TraceModel& model, RowMatches row_matches) {
-  Selection selection;
-  for (const TraceRow& row : model.rows) {
-    if (row_matches(row)) selection.rows.push_back(&row);
-  }
-  sort_by_type_then_id(selection.rows);
-  const ShownIdSet shown = shown_id_set(selection.rows);
-  for (const Finding& finding : model.findings) {
-    if (finding_is_shown(shown, finding)) selection.findings.push_back(&finding);
-  }
-  return selection;
-}
 
 CommandOutcome render_coverage_report(const TraceModel& model, const Selection& selection,
                                       bool json, const ScopeSet& scope,
@@ -92,17 +46,25 @@ Result<void> check_changed_since_value(const std::optional<std::string>& changed
 }
 
 // [impl->REQ-RUN-MANIFEST]
-HeldModel build_held_model(const std::string& dir) {
+Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols) {
   Result<Manifest> manifest = load_manifest(dir);
   if (!manifest) return unexpected(std::move(manifest).error());
   const StageSet stages = known_stage_set(*manifest);
   const ScanResult scan = scan_repository(dir, manifest->roots, manifest->exclude,
                                           manifest->extensions, manifest->git, stages);
   TraceModel model = build_trace(*manifest, scan);
-  PlacementResult placement = judge_placement(dir, *manifest, scan);
+  PlacementResult placement = symbols == PipelineSymbols::resolve
+                                  ? judge_placement_with_symbols(dir, *manifest, scan)
+                                  : judge_placement(dir, *manifest, scan);
   merge_findings(model, std::move(placement.findings));
   model.unjudged_files = placement.unjudged_files;
-  return model;
+  return PipelineRun{std::move(manifest).value(), std::move(model), std::move(placement.symbols)};
+}
+
+HeldModel build_held_model(const std::string& dir) {
+  Result<PipelineRun> pipeline = run_pipeline(dir, PipelineSymbols::skip);
+  if (!pipeline) return unexpected(std::move(pipeline).error());
+  return std::move(pipeline->model);
 }
 
 // [impl->REQ-LIST]

@@ -8,6 +8,8 @@
 
 #include "cli/branches.h"
 #include "cli/cli.h"
+#include "manifest/manifest.h"
+#include "trace/placement.h"
 
 namespace quillspan {
 
@@ -27,9 +29,24 @@ ProcessOutcome cli_main(const std::vector<std::string>& args);
 // the command's error message; "cannot read current directory: ..." when there is none.
 Result<CommandOutcome> run(Cli cli);
 
+// What the pipeline leaves: the loaded manifest, the trace model, and the definition each tag
+// attaches to when they were asked for.
+struct PipelineRun {
+  Manifest manifest;
+  TraceModel model;
+  TagSymbolMap symbols;
+};
+
+// Whether the pipeline also resolves each tag's enclosing definition (from the parse that
+// placement makes anyway).
+enum class PipelineSymbols : unsigned char { skip, resolve };
+
 // The pipeline on the repository directory `dir` (absolute): manifest, stage set, scan,
 // trace, placement judgement, merged findings. A manifest that fails to load gives its
 // message instead, and nothing is scanned.
+Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols);
+
+// The trace model of run_pipeline without symbols, or the manifest's message.
 HeldModel build_held_model(const std::string& dir);
 
 // `list`: the coverage report filtered by --missing, --type and the scope; exit status 0.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace quillspan {
 
 namespace {
@@ -76,6 +78,28 @@ void sort_by_type_then_id(std::vector<const TraceRow*>& rows) {
     if (type_a != type_b) return type_a < type_b;
     return a->id < b->id;
   });
+}
+
+Result<void> check_missing_values(const TraceModel& model, const std::vector<std::string>& values) {
+  for (const std::string& value : values) {
+    if (std::find(model.stages.begin(), model.stages.end(), value) == model.stages.end()) {
+      return unexpected("invalid argument: --missing expects one of " + join(model.stages, ", ") +
+                        " (got '" + value + "')");
+    }
+  }
+  return {};
+}
+
+Result<void> check_type_values(const TraceModel& model, const std::vector<std::string>& values) {
+  for (const std::string& value : values) {
+    const bool used = std::any_of(model.rows.begin(), model.rows.end(),
+                                  [&value](const TraceRow& row) { return row.type == value; });
+    if (!used) {
+      return unexpected("invalid argument: --type expects a declared requirement type (got '" +
+                        value + "')");
+    }
+  }
+  return {};
 }
 
 ShownIdSet shown_id_set(const std::vector<const TraceRow*>& rows) {

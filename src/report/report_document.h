@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "manifest/manifest.h"
+#include "manifest/requirement_lines.h"
 #include "trace/model.h"
+#include "trace/placement.h"
 
 namespace quillspan {
 
@@ -61,8 +64,8 @@ struct ReportFinding {
 // Everything one report shows.
 struct ReportDocument {
   std::string tool_name = "quillspan";
-  std::string tool_version;                   // such as "0.4.0"
-  std::vector<std::string> stages;            // report order
+  std::string tool_version;                     // such as "0.4.0"
+  std::vector<std::string> stages;              // report order
   std::vector<ReportRequirement> requirements;  // the shown rows, in report order
   // The findings `check` shows for the rows, then merged with lint's title findings of the
   // shown rows, all in compare_findings order.
@@ -73,5 +76,24 @@ struct ReportDocument {
   std::string top_prefix;
   std::uint64_t unjudged_files = 0;
 };
+
+// What the document is built from: the model with the rows and findings a report shows (rows
+// in report order), lint's title findings, and what the run found out besides the model.
+struct ReportSources {
+  const TraceModel& model;
+  const std::vector<const TraceRow*>& rows;
+  const std::vector<const Finding*>& findings;
+  const std::vector<Finding>& title_findings;  // only those of the shown rows are kept
+  const Manifest& manifest;
+  const std::unordered_map<std::string, RequirementLines>& lines;
+  const TagSymbolMap& symbols;
+  std::string top_prefix;
+  std::string tool_version;
+};
+
+// The document of `sources`: the shown rows with their priorities, groups, stages and the
+// symbols of their tags; the shown findings and the title findings of the shown rows, merged
+// in compare_findings order, each with its location.
+ReportDocument build_report_document(const ReportSources& sources);
 
 }  // namespace quillspan

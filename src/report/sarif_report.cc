@@ -1,7 +1,172 @@
+// Renders a report document as a SARIF 2.1.0 log: one run whose driver describes the finding
+// codes that its results use, and one result per finding in document order. Every result
+// points at a file and line relative to the top of the work tree (uriBaseId %SRCROOT%), so a
+// code host can place it on a line of a pull request. Nothing of the machine or the moment
+// goes in, so the same document always gives the same bytes.
 #include "report/sarif_report.h"
+
+#include <array>
+#include <set>
+#include <string_view>
+
+#include "output/json_text.h"
+#include "util/uri.h"
 
 namespace quillspan {
 
-std::string render_sarif_report(const ReportDocument& /*document*/) { return "{}\n"; }
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view k_schema = "https://json.schemastore.org/sarif-2.1.0.json";
+constexpr std::string_view k_source_root = "%SRCROOT%";
+
+// What a code host shows about one finding code: a title, an explanation and what to do.
+struct RuleText {
+  std::string_view code;
+  std::string_view short_description;
+  std::string_view full_description;
+  std::string_view help;
+};
+
+// One entry per finding code, in byte order of the codes (the order in which findings are
+// sorted), which is also the order of the driver's rules.
+constexpr std::array<RuleText, 6> k_rules = {{
+    {finding_code::misplaced_tag, "A tag is not attached to an item that can carry its evidence.",
+     "In a source file a tag must lie inside a code item or in the comment directly above one, "
+     "and a unit or int tag must not attach to a value declaration; in Markdown only doc and "
+     "custom-stage tags belong. The tag still counts as evidence, but it does not show which "
+     "code carries the requirement.",
+     "Move the tag into the function, type or test it stands for, or into the comment right "
+     "above it, separated from it only by blank, comment or attribute lines; keep impl, unit "
+     "and int tags out of Markdown. Setting enforce = \"off\" under [placement] in "
+     "quillspan.toml turns this check off."},
+    {finding_code::missing_stage, "A stage that a requirement requires has no evidence.",
+     "The requirement lists this stage among its required stages, but no tag in a scanned file "
+     "and no signoff in quillspan.toml gives evidence for it, so the requirement is incomplete. "
+     "The result points at the requirement's entry in quillspan.toml.",
+     "Add a tag such as [impl->REQ-ID] in a comment attached to the code, test or prose that "
+     "carries the stage, or record a [[signoffs]] entry for it. If the requirement does not need "
+     "the stage, change its required_stages."},
+    {finding_code::parse_error, "A tag-shaped token does not match [stage->REQ-ID].",
+     "A bracketed token starts like a tag, with a lower-case name before '->', but breaks its "
+     "form: white space inside, a stage that is neither built in nor declared, or a malformed "
+     "id. It counts as evidence for nothing.",
+     "Write the tag as [stage->REQ-ID] without white space, with the stage doc, impl, unit, int "
+     "or a stage declared under [stages], and an id of REQ- followed by groups of upper-case "
+     "letters and digits joined by single hyphens, such as [impl->REQ-AUTH-1]."},
+    {finding_code::requirement_quality, "A requirement's title breaks a rule for clear titles.",
+     "The title has fewer than 3 or more than 25 words, holds the word 'and', holds a marker "
+     "such as TBD or TODO, ends with 'etc.' or an ellipsis, or repeats the title of another "
+     "requirement. Such a title rarely names one capability that can be traced and tested. "
+     "The result points at the title in quillspan.toml.",
+     "Rewrite the title as one short, specific statement of a single capability, and split a "
+     "requirement that joins two capabilities with 'and' into two requirements."},
+    {finding_code::scan_error, "A file or directory to be scanned for tags could not be read.",
+     "A file of a kind that quillspan reads for tags could not be read or is not valid UTF-8, or "
+     "a directory of a scan root could not be walked. Its tags were not collected, so evidence "
+     "may be missing and malformed tags go unnoticed.",
+     "Make the file readable and convert it to UTF-8, or leave it out of the scan with a "
+     "pattern in exclude under [scan] in quillspan.toml."},
+    {finding_code::undeclared_id, "A tag names a requirement that the manifest does not declare.",
+     "A well-formed tag names a requirement id that quillspan.toml does not declare, so it "
+     "counts as evidence for nothing. Usually the id is mistyped, or the requirement was renamed "
+     "or removed.",
+     "Correct the id in the tag, declare the requirement under [[requirements]] in "
+     "quillspan.toml, or remove the tag if the requirement is gone."},
+}};
+
+Json text_object(std::string_view text) {
+  Json object = Json::object();
+  object["text"] = std::string(text);
+  return object;
+}
+
+Json rule_json(const RuleText& rule) {
+  Json object = Json::object();
+  object["id"] = std::string(rule.code);
+  object["shortDescription"] = text_object(rule.short_description);
+  object["fullDescription"] = text_object(rule.full_description);
+  object["help"] = text_object(rule.help);
+  return object;
+}
+
+// The rules of the codes that `findings` use, in the fixed order of k_rules.
+Json rules_json(const std::vector<ReportFinding>& findings) {
+  std::set<std::string_view> used;
+  for (const ReportFinding& entry : findings) used.insert(entry.finding.code);
+  Json rules = Json::array();
+  for (const RuleText& rule : k_rules) {
+    if (used.count(rule.code) != 0) rules.push_back(rule_json(rule));
+  }
+  return rules;
+}
+
+std::string_view sarif_level(Priority severity) {
+  switch (severity) {
+    case Priority::must:
+      return "error";
+    case Priority::should:
+      return "warning";
+    case Priority::could:
+      return "note";
+  }
+  return "error";
+}
+
+// The finding's message, led by the requirement id it names so that the annotation says
+// which requirement it concerns.
+std::string message_text(const Finding& finding) {
+  if (!finding.requirement_id) return finding.message;
+  return *finding.requirement_id + ": " + finding.message;
+}
+
+Json location_json(const ReportLocation& location, const std::string& top_prefix) {
+  Json artifact = Json::object();
+  artifact["uri"] = percent_encode_path(top_prefix + location.path);
+  artifact["uriBaseId"] = std::string(k_source_root);
+  Json region = Json::object();
+  region["startLine"] = location.line;
+  Json physical = Json::object();
+  physical["artifactLocation"] = std::move(artifact);
+  physical["region"] = std::move(region);
+  Json entry = Json::object();
+  entry["physicalLocation"] = std::move(physical);
+  return entry;
+}
+
+Json result_json(const ReportFinding& entry, const std::string& top_prefix) {
+  Json result = Json::object();
+  result["ruleId"] = std::string(entry.finding.code);
+  result["level"] = std::string(sarif_level(entry.finding.severity));
+  result["message"] = text_object(message_text(entry.finding));
+  result["locations"] = Json::array({location_json(entry.location, top_prefix)});
+  return result;
+}
+
+}  // namespace
+
+// [impl->REQ-REPORT-SARIF]
+std::string render_sarif_report(const ReportDocument& document) {
+  Json driver = Json::object();
+  driver["name"] = document.tool_name;
+  driver["version"] = document.tool_version;
+  driver["rules"] = rules_json(document.findings);
+
+  Json results = Json::array();
+  for (const ReportFinding& entry : document.findings) {
+    results.push_back(result_json(entry, document.top_prefix));
+  }
+
+  Json run = Json::object();
+  run["tool"] = Json::object({{"driver", std::move(driver)}});
+  run["results"] = std::move(results);
+
+  Json log = Json::object();
+  log["$schema"] = std::string(k_schema);
+  log["version"] = "2.1.0";
+  log["runs"] = Json::array({std::move(run)});
+  return dump_json(log, "serialize SARIF report") + "\n";
+}
 
 }  // namespace quillspan

@@ -295,12 +295,51 @@ Finding placement_finding(const Tag& tag, Priority severity, const PlacementVerd
   return finding;
 }
 
-// [impl->REQ-PLACEMENT-CODE]
-// [impl->REQ-PLACEMENT-UNJUDGED]
-PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
-                                const ScanResult& scan) {
+namespace {
+
+// The definitions that the tags of `path` attach to, from `index`, into `symbols`.
+void record_symbols(const std::string& path, const SyntaxIndex& index,
+                    const std::vector<const Tag*>& tags, TagSymbolMap& symbols) {
+  const ItemLocator definitions(index, ItemLocator::Items::definitions_only);
+  std::map<std::uint64_t, std::string> file_symbols;
+  for (const Tag* tag : tags) {
+    if (file_symbols.contains(tag->line)) continue;
+    std::optional<AttachedItem> symbol = find_attached_item(definitions, tag->line);
+    if (symbol) file_symbols.emplace(tag->line, std::move(symbol->name));
+  }
+  if (!file_symbols.empty()) symbols.emplace(path, std::move(file_symbols));
+}
+
+// The index of a tagged code file for judging its tags: only the parts of the file that
+// judging the tags reads are indexed, and none is given for a tree with errors. When symbols
+// are asked for, they come from the same index: a tag's enclosing definitions are ancestors of
+// its line, and a definition it sits above starts within its window, so the windowed index
+// attaches it as the whole one does. A file that gives no clean index has its symbols
+// resolved from the whole file with errors tolerated, as `change compile` resolves them.
+std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::string_view text,
+                                             const std::vector<const Tag*>& tags,
+                                             TagSymbolMap* symbols) {
+  std::vector<std::uint64_t> tag_lines;
+  tag_lines.reserve(tags.size());
+  for (const Tag* tag : tags) tag_lines.push_back(tag->line);
+  std::optional<SyntaxIndex> index = index_for_placement(path, text, std::move(tag_lines));
+  if (symbols == nullptr) return index;
+  if (index) {
+    record_symbols(path, *index, tags, *symbols);
+    return index;
+  }
+  const std::optional<Language> language = language_for_path(path);
+  if (!language) return index;
+  const std::optional<SyntaxIndex> whole = index_source(text, *language);
+  if (whole) record_symbols(path, *whole, tags, *symbols);
+  return index;
+}
+
+PlacementResult judge_tags(const std::string& dir, const Manifest& manifest, const ScanResult& scan,
+                           bool with_symbols) {
   PlacementResult result;
-  if (manifest.placement.enforce == PlacementEnforce::off) return result;
+  const bool judging = manifest.placement.enforce == PlacementEnforce::on;
+  if (!judging && !with_symbols) return result;
 
   const PriorityMap priorities = priority_by_id(manifest.requirements);
 
@@ -311,6 +350,9 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
   }
 
   for (const auto& [path, tags] : files) {
+    const bool markdown = is_markdown_path(path, manifest.extensions);
+    // Markdown has no symbols: with placement off it need not be read at all.
+    if (!judging && markdown) continue;
     // Vanished, unreadable, not UTF-8 or not reachable as the scan reached files: neither
     // judged nor counted.
     const std::optional<std::string> text =
@@ -319,16 +361,13 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
 
     std::vector<std::optional<PlacementVerdict>> verdicts;
     verdicts.reserve(tags.size());
-    if (is_markdown_path(path, manifest.extensions)) {
+    if (markdown) {
       const std::vector<std::string> content = markdown_content_lines(*text);
       for (const Tag* tag : tags) verdicts.push_back(judge_prose_tag(*tag, content));
     } else {
-      // Only the parts of the file that judging these tags reads are indexed.
-      std::vector<std::uint64_t> tag_lines;
-      tag_lines.reserve(tags.size());
-      for (const Tag* tag : tags) tag_lines.push_back(tag->line);
       const std::optional<SyntaxIndex> index =
-          index_for_placement(path, *text, std::move(tag_lines));
+          index_tagged_file(path, *text, tags, with_symbols ? &result.symbols : nullptr);
+      if (!judging) continue;
       if (!index) {
         ++result.unjudged_files;
         continue;
@@ -347,6 +386,20 @@ PlacementResult judge_placement(const std::string& dir, const Manifest& manifest
     }
   }
   return result;
+}
+
+}  // namespace
+
+// [impl->REQ-PLACEMENT-CODE]
+// [impl->REQ-PLACEMENT-UNJUDGED]
+PlacementResult judge_placement(const std::string& dir, const Manifest& manifest,
+                                const ScanResult& scan) {
+  return judge_tags(dir, manifest, scan, false);
+}
+
+PlacementResult judge_placement_with_symbols(const std::string& dir, const Manifest& manifest,
+                                             const ScanResult& scan) {
+  return judge_tags(dir, manifest, scan, true);
 }
 
 }  // namespace quillspan

@@ -116,10 +116,22 @@ void run_setup(const fs::path& repo, const std::vector<std::string>& script) {
 }
 
 Result<ProcessOutput> run_quillspan(const fs::path& repo, const std::vector<std::string>& args,
-                                    const EnvOverrides& env = k_env) {
-  std::vector<std::string> argv = {"env", "-C", repo.string(), QUILLSPAN_BINARY};
+                                    const EnvOverrides& env = k_env,
+                                    const std::string& binary = QUILLSPAN_BINARY) {
+  std::vector<std::string> argv = {"env", "-C", repo.string(), binary};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, env);
+}
+
+// The binary a case runs: quillspan, or quillspan-report when the case's program file names
+// it.
+std::string case_binary(const fs::path& case_dir) {
+  if (!fs::exists(case_dir / "program")) return QUILLSPAN_BINARY;
+  std::string program = read_file(case_dir / "program");
+  while (!program.empty() && (program.back() == '\n' || program.back() == ' ')) program.pop_back();
+  if (program == "quillspan-report") return QUILLSPAN_REPORT_BINARY;
+  ADD_FAILURE() << "unknown program '" << program << "'";
+  return QUILLSPAN_BINARY;
 }
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
@@ -133,6 +145,7 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 // [int->REQ-REVIEW-PROMPT]
 // [int->REQ-REVIEW-CHANGED]
 // [int->REQ-CHANGE-COMPILE]
+// [int->REQ-REPORT-RUN]
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path case_dir = fs::path(QUILLSPAN_E2E_CASES) / GetParam();
   TempDir work(GetParam());
@@ -154,7 +167,8 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     if (HasFatalFailure()) return;
   }
 
-  const auto run = run_quillspan(repo, read_arguments(case_dir / "cmd"));
+  const auto run =
+      run_quillspan(repo, read_arguments(case_dir / "cmd"), k_env, case_binary(case_dir));
   ASSERT_TRUE(run) << run.error();
   ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
   const std::string status = std::to_string(run->exit_code) + "\n";

@@ -1,1 +1,265 @@
-// Tests of sarif_report.
+// The SARIF log of hand-built report documents: its exact layout, the rules of the codes in
+// use, levels, messages, percent-encoded URIs from the top of the work tree, and stable bytes.
+#include "report/sarif_report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace quillspan {
+namespace {
+
+using Json = nlohmann::json;
+
+ReportFinding report_finding(std::string_view code, Priority severity,
+                             std::optional<std::string> id, std::string path, std::uint64_t line,
+                             std::string message) {
+  ReportFinding entry;
+  entry.finding.code = code;
+  entry.finding.severity = severity;
+  entry.finding.requirement_id = std::move(id);
+  entry.finding.message = std::move(message);
+  entry.location = ReportLocation{std::move(path), line};
+  return entry;
+}
+
+ReportDocument document_with(std::vector<ReportFinding> findings, std::string top_prefix = "") {
+  ReportDocument document;
+  document.tool_version = "0.4.0";
+  document.findings = std::move(findings);
+  document.top_prefix = std::move(top_prefix);
+  return document;
+}
+
+Json parse_sarif(const ReportDocument& document) {
+  const std::string text = render_sarif_report(document);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  return Json::parse(text);
+}
+
+TEST(RenderSarifReport, EmptyDocumentIsOneRunWithoutRulesOrResults) {
+  const std::string expected = R"({
+  "$schema": "https://json.schemastore.org/sarif-2.1.0.json",
+  "version": "2.1.0",
+  "runs": [
+    {
+      "tool": {
+        "driver": {
+          "name": "quillspan",
+          "version": "0.4.0",
+          "rules": []
+        }
+      },
+      "results": []
+    }
+  ]
+}
+)";
+  EXPECT_EQ(render_sarif_report(document_with({})), expected);
+}
+
+// [unit->REQ-REPORT-SARIF]
+TEST(RenderSarifReport, WritesOneResultWithItsRuleAndLocation) {
+  const ReportDocument document = document_with(
+      {report_finding(finding_code::parse_error, Priority::must, std::nullopt, "src/a b.rs", 3,
+                      "Tag-shaped token does not match [stage->REQ-ID]")},
+      "sub/");
+  const std::string text = render_sarif_report(document);
+  // The rule's texts are long prose; the layout around them is what this case pins.
+  const Json rule = Json::parse(text)["runs"][0]["tool"]["driver"]["rules"][0];
+  const std::string expected_start = R"({
+  "$schema": "https://json.schemastore.org/sarif-2.1.0.json",
+  "version": "2.1.0",
+  "runs": [
+    {
+      "tool": {
+        "driver": {
+          "name": "quillspan",
+          "version": "0.4.0",
+          "rules": [
+            {
+              "id": "parse_error",
+              "shortDescription": {
+                "text": ")";
+  const std::string expected_end = R"("
+              }
+            }
+          ]
+        }
+      },
+      "results": [
+        {
+          "ruleId": "parse_error",
+          "level": "error",
+          "message": {
+            "text": "Tag-shaped token does not match [stage->REQ-ID]"
+          },
+          "locations": [
+            {
+              "physicalLocation": {
+                "artifactLocation": {
+                  "uri": "sub/src/a%20b.rs",
+                  "uriBaseId": "%SRCROOT%"
+                },
+                "region": {
+                  "startLine": 3
+                }
+              }
+            }
+          ]
+        }
+      ]
+    }
+  ]
+}
+)";
+  ASSERT_GE(text.size(), expected_start.size() + expected_end.size());
+  EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(text.substr(text.size() - expected_end.size()), expected_end);
+  EXPECT_EQ(rule.size(), 4U) << rule.dump();
+}
+
+// Every code has a rule with the three texts a code host shows; a run lists the rules of the
+// codes its results use, each once, in the byte order of the codes whatever the order of the
+// results.
+TEST(RenderSarifReport, DescribesEveryUsedCodeOnceInFixedOrder) {
+  struct Case {
+    std::string name;
+    std::vector<std::string_view> codes;  // of the findings, in document order
+    std::vector<std::string> rule_ids;
+  };
+  const std::vector<Case> cases = {
+      {"all six",
+       {finding_code::misplaced_tag, finding_code::missing_stage, finding_code::parse_error,
+        finding_code::requirement_quality, finding_code::scan_error, finding_code::undeclared_id},
+       {"misplaced_tag", "missing_stage", "parse_error", "requirement_quality", "scan_error",
+        "undeclared_id"}},
+      {"repeated and out of order",
+       {finding_code::undeclared_id, finding_code::missing_stage, finding_code::undeclared_id,
+        finding_code::missing_stage},
+       {"missing_stage", "undeclared_id"}},
+      {"one", {finding_code::scan_error}, {"scan_error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReportFinding> findings;
+    for (const std::string_view code : c.codes) {
+      findings.push_back(report_finding(code, Priority::must, std::nullopt, "a.rs", 1, "m"));
+    }
+    const Json sarif = parse_sarif(document_with(findings));
+    const Json& rules = sarif["runs"][0]["tool"]["driver"]["rules"];
+    std::vector<std::string> ids;
+    for (const Json& rule : rules) {
+      ids.push_back(rule["id"]);
+      SCOPED_TRACE(ids.back());
+      for (const char* key : {"shortDescription", "fullDescription", "help"}) {
+        const std::string text = rule[key]["text"];
+        EXPECT_GT(text.size(), 20U) << key;
+        EXPECT_EQ(text.back(), '.') << key;
+      }
+      EXPECT_NE(rule["shortDescription"]["text"], rule["fullDescription"]["text"]);
+    }
+    EXPECT_EQ(ids, c.rule_ids);
+    const Json& results = sarif["runs"][0]["results"];
+    ASSERT_EQ(results.size(), c.codes.size());
+    for (std::size_t i = 0; i < c.codes.size(); ++i) {
+      EXPECT_EQ(results[i]["ruleId"], std::string(c.codes[i])) << i;
+    }
+  }
+}
+
+// The level follows the finding's severity, and the message leads with the requirement id
+// when the finding names one.
+TEST(RenderSarifReport, LevelFromSeverityAndMessageWithRequirementId) {
+  struct Case {
+    Priority severity;
+    std::optional<std::string> id;
+    std::string level;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {Priority::must, "REQ-AUTH-1", "error",
+       "REQ-AUTH-1: Requirement is missing implementation evidence"},
+      {Priority::should, "REQ-AUTH-2", "warning",
+       "REQ-AUTH-2: Requirement is missing implementation evidence"},
+      {Priority::could, "REQ-X", "note", "REQ-X: Requirement is missing implementation evidence"},
+      {Priority::must, std::nullopt, "error", "Requirement is missing implementation evidence"},
+  };
+  std::vector<ReportFinding> findings;
+  for (const Case& c : cases) {
+    findings.push_back(report_finding(finding_code::missing_stage, c.severity, c.id,
+                                      "quillspan.toml", 2,
+                                      "Requirement is missing implementation evidence"));
+  }
+  const Json results = parse_sarif(document_with(findings))["runs"][0]["results"];
+  ASSERT_EQ(results.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].message);
+    EXPECT_EQ(results[i]["level"], cases[i].level);
+    EXPECT_EQ(results[i]["message"], Json({{"text", cases[i].message}}));
+  }
+}
+
+// The URI is the path from the top of the work tree, percent-encoded as one relative
+// reference; requirement findings point at quillspan.toml there.
+TEST(RenderSarifReport, LocationIsEncodedPathFromTopOfWorkTree) {
+  struct Case {
+    std::string top_prefix;
+    std::string path;
+    std::uint64_t line;
+    std::string uri;
+  };
+  const std::vector<Case> cases = {
+      {"", "src/auth.rs", 42, "src/auth.rs"},
+      {"", "docs/my notes.md", 1, "docs/my%20notes.md"},
+      {"", "src/#1.py", 7, "src/%231.py"},
+      {"", "src/100%.rs", 2, "src/100%25.rs"},
+      {"", "src/caf\xC3\xA9.rs", 3, "src/caf%C3%A9.rs"},
+      {"", "a?b[1].ts", 4, "a%3Fb%5B1%5D.ts"},
+      {"", "quillspan.toml", 12, "quillspan.toml"},
+      {"svc/", "quillspan.toml", 5, "svc/quillspan.toml"},
+      {"svc/", "src/a.rs", 9, "svc/src/a.rs"},
+      {"my svc/caf\xC3\xA9/", "x #%.md", 1, "my%20svc/caf%C3%A9/x%20%23%25.md"},
+  };
+  for (const Case& c : cases) {
+    const ReportDocument single =
+        document_with({report_finding(finding_code::undeclared_id, Priority::must, "REQ-A", c.path,
+                                      c.line, "Tag references an ID not declared in the manifest")},
+                      c.top_prefix);
+    SCOPED_TRACE(c.top_prefix + c.path);
+    const Json location = parse_sarif(single)["runs"][0]["results"][0]["locations"];
+    const Json expected = Json::parse(R"([{"physicalLocation": {
+        "artifactLocation": {"uri": ")" +
+                                      c.uri + R"(", "uriBaseId": "%SRCROOT%"},
+        "region": {"startLine": )" + std::to_string(c.line) +
+                                      "}}}]");
+    EXPECT_EQ(location, expected);
+  }
+}
+
+TEST(RenderSarifReport, SameDocumentGivesSameBytes) {
+  ReportDocument document = document_with(
+      {report_finding(finding_code::misplaced_tag, Priority::should, "REQ-B", "src/b.rs", 8,
+                      "unit tag is not attached"),
+       report_finding(finding_code::missing_stage, Priority::must, "REQ-A", "quillspan.toml", 4,
+                      "Requirement is missing unit test evidence"),
+       report_finding(finding_code::requirement_quality, Priority::could, "REQ-A", "quillspan.toml",
+                      5, "title is 2 word(s); want 3..=25")},
+      "svc/");
+  const std::string first = render_sarif_report(document);
+  EXPECT_EQ(render_sarif_report(document), first);
+  EXPECT_EQ(first.find("/work"), std::string::npos);
+  // Text that is not valid UTF-8 (a system message naming an odd path) still gives valid JSON.
+  document.findings.push_back(report_finding(finding_code::scan_error, Priority::must, std::nullopt,
+                                             "bad\xFF.rs", 1, "cannot read \xFF"));
+  const Json sarif = parse_sarif(document);
+  const Json& last = sarif["runs"][0]["results"][3];
+  EXPECT_EQ(last["message"]["text"], "cannot read \xEF\xBF\xBD");
+  EXPECT_EQ(last["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "svc/bad%FF.rs");
+}
+
+}  // namespace
+}  // namespace quillspan

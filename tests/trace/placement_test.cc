@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trace/placement_rules.h"
+#include "trace/symbols.h"
 
 namespace quillspan {
 namespace {
@@ -542,6 +543,86 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   const PlacementResult off = judge_placement(m_dir, manifest, scan);
   EXPECT_TRUE(off.findings.empty());
   EXPECT_EQ(off.unjudged_files, 0u);
+}
+
+// The judgement that also resolves symbols makes the same findings and counts the same files
+// from its one whole-file parse, and each tag's symbol is the one `change compile` resolves
+// for it; with placement off the symbols are still resolved, and nothing is judged.
+TEST_F(PlacementRepo, SymbolsComeWithTheSameJudgement) {
+  write("src/account.rs",
+        "pub struct Account;\n"                  // 1
+        "impl Account {\n"                       // 2
+        "    // [impl->REQ-A]\n"                 // 3: above a method
+        "    pub fn record_failure(&self) {\n"   // 4
+        "        let n = 1; // [unit->REQ-B]\n"  // 5: inside it
+        "    }\n"                                // 6
+        "}\n"                                    // 7
+        "// [unit->REQ-A]\n"                     // 8: above a constant
+        "const LIMIT: u32 = 3;\n");              // 9
+  write("app.py",
+        "class Box:\n"                         // 1
+        "    def size(self):\n"                // 2
+        "        return 1  # [impl->REQ-A]\n"  // 3
+        "def broken(:\n");                     // 4: a syntax error
+  write("docs/guide.md", "Prose. [doc->REQ-A]\n");
+  write("spec.tla", "\\* [impl->REQ-A]\n");
+
+  ScanResult scan;
+  scan.tags = {
+      {"impl", "REQ-A", "src/account.rs", 3}, {"unit", "REQ-B", "src/account.rs", 5},
+      {"unit", "REQ-A", "src/account.rs", 8}, {"impl", "REQ-A", "app.py", 3},
+      {"doc", "REQ-A", "docs/guide.md", 1},   {"impl", "REQ-A", "spec.tla", 1},
+      {"impl", "REQ-Z", "src/account.rs", 3},
+  };
+  Manifest manifest = placement_manifest();
+
+  const PlacementResult plain = judge_placement(m_dir, manifest, scan);
+  const PlacementResult with_symbols = judge_placement_with_symbols(m_dir, manifest, scan);
+  EXPECT_TRUE(plain.symbols.empty());
+  EXPECT_EQ(with_symbols.unjudged_files, plain.unjudged_files);
+  EXPECT_EQ(with_symbols.unjudged_files, 2u);  // app.py (syntax error), spec.tla (no grammar)
+  ASSERT_EQ(with_symbols.findings.size(), plain.findings.size());
+  ASSERT_EQ(plain.findings.size(), 1u);  // the unit tag above LIMIT
+  for (std::size_t i = 0; i < plain.findings.size(); ++i) {
+    EXPECT_EQ(with_symbols.findings[i].message, plain.findings[i].message);
+    EXPECT_EQ(with_symbols.findings[i].line, plain.findings[i].line);
+  }
+
+  // The symbols agree with change compile's resolution, errors in the file tolerated.
+  ChangeContract contract;
+  for (const auto& [path, lines] : std::map<std::string, std::vector<std::uint64_t>>{
+           {"app.py", {3}}, {"src/account.rs", {3, 5, 8}}}) {
+    ContextFile file;
+    file.path = path;
+    for (const std::uint64_t line : lines) {
+      file.tags.push_back(TagAnnotation{"REQ-A", "impl", std::nullopt, line});
+    }
+    contract.context_files.push_back(std::move(file));
+  }
+  resolve_tag_symbols(m_dir, manifest.roots, scan.discovery, contract);
+  const TagSymbolMap expected = {
+      {"app.py", {{3, "Box.size"}}},
+      {"src/account.rs", {{3, "Account::record_failure"}, {5, "Account::record_failure"}}},
+  };
+  EXPECT_EQ(with_symbols.symbols, expected);
+  for (const ContextFile& file : contract.context_files) {
+    for (const TagAnnotation& tag : file.tags) {
+      SCOPED_TRACE(file.path + ":" + std::to_string(tag.line));
+      const auto in_file = with_symbols.symbols.find(file.path);
+      std::optional<std::string> resolved;
+      if (in_file != with_symbols.symbols.end() && in_file->second.contains(tag.line)) {
+        resolved = in_file->second.at(tag.line);
+      }
+      EXPECT_EQ(resolved, tag.enclosing_symbol);
+    }
+  }
+
+  // Placement off: the symbols without any judgement.
+  manifest.placement.enforce = PlacementEnforce::off;
+  const PlacementResult off = judge_placement_with_symbols(m_dir, manifest, scan);
+  EXPECT_TRUE(off.findings.empty());
+  EXPECT_EQ(off.unjudged_files, 0u);
+  EXPECT_EQ(off.symbols, expected);
 }
 
 // Placement reads only what the scanner reads: a regular file reached without a link below

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Times quillspan-report's two documents beside quillspan check --json on the benchmark corpus.
+
+Runs, on one corpus and in one session (several rounds, round-robin after a warming round):
+  1. quillspan check --json
+  2. quillspan-report sarif
+  3. quillspan-report html
+and gives, within each round, the ratio of 2 and of 3 to 1 (target: at most 1.2), the sizes of
+the documents, and the HTML page's load time and the time of one search filter in headless
+Chromium (bench/html_timing.mjs, with puppeteer-core from tests/report/tools).
+Usage: python3 bench/report_bench.py [--runs N]
+"""
+import argparse
+import datetime
+import os
+import statistics
+import subprocess
+import sys
+
+import bench
+
+HERE = bench.HERE
+ROOT = bench.ROOT
+TOOLS = os.path.join(ROOT, "tests", "report", "tools")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--files", type=int, default=20000)
+    ap.add_argument("--size-mb", type=float, default=200.0)
+    ap.add_argument("--runs", type=int, default=9)
+    ap.add_argument("--corpus-dir", default=os.path.join(HERE, "corpus"))
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    args = ap.parse_args()
+
+    os.makedirs(os.path.dirname(bench.RSS_FILE), exist_ok=True)
+    bench.build(args.build_dir, ("quillspan", "quillspan-report"))
+    quillspan = os.path.join(args.build_dir, "quillspan")
+    report = os.path.join(args.build_dir, "quillspan-report")
+    os.makedirs(args.corpus_dir, exist_ok=True)
+    base = bench.ensure_corpus(bench.corpus_path(args.corpus_dir, args.files, args.size_mb),
+                               args.files, args.size_mb)
+    bench.set_placement(base, True)
+
+    print(f"date: {datetime.date.today().isoformat()}")
+    print(f"machine: {bench.machine_text()}")
+    print(f"corpus {os.path.relpath(base, ROOT)}", flush=True)
+
+    check = bench.Measurement("1 quillspan check --json", [quillspan, "check", "--json"], base,
+                              ok_status=(0, 1))
+    sarif = bench.Measurement("2 quillspan-report sarif", [report, "sarif"], base)
+    html = bench.Measurement("3 quillspan-report html", [report, "html"], base)
+    measurements = [check, sarif, html]
+    for m in measurements:
+        m.run(record=False)  # warm the page cache
+    for _ in range(args.runs):
+        for m in measurements:
+            m.run()
+
+    print()
+    print("| run | wall median s | wall spread s | CPU median s | CPU spread s | peak RSS MiB |")
+    print("|---|---|---|---|---|---|")
+    for m in measurements:
+        print(m.line())
+
+    rounds = range(args.runs)
+    for clock in ("wall", "cpu"):
+        def t(m, i, clock=clock):
+            return (m.wall if clock == "wall" else m.cpu)[i]
+
+        def best(m, clock=clock):
+            return min(m.wall if clock == "wall" else m.cpu)
+
+        print()
+        print(f"| ratio ({'wall-clock' if clock == 'wall' else 'CPU'} time) | median of rounds "
+              f"| spread | fastest runs | target | |")
+        print("|---|---|---|---|---|---|")
+        for m in (sarif, html):
+            print(bench.ratio_row(f"{m.name} / run 1",
+                                  [t(m, i) / t(check, i) for i in rounds],
+                                  best(m) / best(check), 1.2))
+
+    # The documents themselves: their sizes, and the page in a browser.
+    out_dir = os.path.join(HERE, "out")
+    sizes = {}
+    for name, argv in (("check.json", [quillspan, "check", "--json"]),
+                       ("report.sarif", [report, "sarif"]),
+                       ("report.html", [report, "html"])):
+        path = os.path.join(out_dir, name)
+        with open(path, "wb") as f:
+            subprocess.run(argv, cwd=base, stdout=f)
+        sizes[name] = os.path.getsize(path)
+    print()
+    for name, size in sizes.items():
+        print(f"size of {name}: {size} bytes ({size / 1e6:.2f} MB)")
+    timing = os.path.join(HERE, "html_timing.mjs")
+    if os.path.isdir(os.path.join(TOOLS, "node_modules")) and os.path.exists(timing):
+        print(flush=True)
+        subprocess.run(["node", timing, os.path.join(out_dir, "report.html")], check=True)
+    else:
+        print("browser timing skipped: run scripts/bootstrap-test-tools.sh first")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
