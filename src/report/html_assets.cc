@@ -39,9 +39,10 @@ td.n{text-align:right;font-variant-numeric:tabular-nums}
 .c.none{color:var(--mut)}
 .legend span{margin-right:1rem;white-space:nowrap}
 .matrix{width:max-content;min-width:100%;border-top:1px solid var(--line);border-left:1px solid var(--line)}
-.head,.req{display:grid;grid-auto-flow:column;grid-template-columns:10rem minmax(12rem,1fr) 6.5rem 7rem 4.5rem;grid-auto-columns:6.5rem}
+.head,.req{display:grid;grid-auto-flow:column;grid-template-columns:10rem minmax(12rem,1fr) 6.5rem 7rem 5.5rem;grid-auto-columns:6.5rem}
 .head>*,.req>*,.ev>*{border-right:1px solid var(--line);border-bottom:1px solid var(--line);padding:.25rem .5rem;overflow-wrap:anywhere}
 .head{position:sticky;top:0;z-index:1;background:var(--head);font-weight:600}
+.head>*{overflow-wrap:normal}
 .r{content-visibility:auto;contain-intrinsic-size:auto none auto 2rem}
 .req{scroll-margin-top:3rem;cursor:pointer}
 .g{display:inline-block;border:1px solid var(--line);border-radius:1em;padding:0 .5em;margin:0 .2em .1em 0;font-size:.9em}

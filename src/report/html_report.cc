@@ -450,6 +450,7 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
 
 }  // namespace
 
+// [impl->REQ-REPORT-HTML]
 std::string render_html_report(const ReportDocument& document, const HtmlOptions& options) {
   const Totals totals = count_totals(document);
   std::string out;

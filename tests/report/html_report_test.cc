@@ -172,6 +172,7 @@ void expect_only_own_markup(const std::string& page) {
   EXPECT_EQ(scripts, 1);
 }
 
+// [unit->REQ-REPORT-HTML]
 TEST(HtmlReport, HostileTextInEveryPlaceIsShownAsText) {
   const std::string hostile = "<img src=x onerror=alert(1)>\"'&</script>";
   const std::string escaped = "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;&lt;/script&gt;";
