@@ -39,6 +39,11 @@ td.n{text-align:right;font-variant-numeric:tabular-nums}
 .c.none{color:var(--mut)}
 .legend span{margin-right:1rem;white-space:nowrap}
 .matrix{width:max-content;min-width:100%;border-top:1px solid var(--line);border-left:1px solid var(--line)}
+.flist{min-width:max-content;border-top:1px solid var(--line);border-left:1px solid var(--line)}
+.fhead,.f{display:grid;grid-template-columns:4.5rem 10rem 10rem minmax(10rem,18rem) minmax(14rem,1fr)}
+.fhead>*,.f>*{border-right:1px solid var(--line);border-bottom:1px solid var(--line);padding:.25rem .5rem;overflow-wrap:anywhere}
+.fhead{position:sticky;top:0;z-index:1;background:var(--head);font-weight:600}
+.f{content-visibility:auto;contain-intrinsic-size:auto none auto 2rem}
 .head,.req{display:grid;grid-auto-flow:column;grid-template-columns:10rem minmax(12rem,1fr) 6.5rem 7rem 5.5rem;grid-auto-columns:6.5rem}
 .head>*,.req>*,.ev>*{border-right:1px solid var(--line);border-bottom:1px solid var(--line);padding:.25rem .5rem;overflow-wrap:anywhere}
 .head{position:sticky;top:0;z-index:1;background:var(--head);font-weight:600}
@@ -205,6 +210,14 @@ constexpr std::string_view k_script = R"js(
       var decoded = raw;
       try { decoded = decodeURIComponent(raw); } catch (e) { /* keep the raw text */ }
       var r = byId.get(raw) || byId.get(decoded);
+      if (!raw) {
+        // Back at the address without a fragment: the default view.
+        reset();
+        sort = '';
+        order();
+        filter();
+        return;
+      }
       if (r) {
         if (r.body.hidden) { reset(); filter(); }
         expand(r, true);

@@ -70,15 +70,6 @@ void append_requirement_link(std::string& out, std::string_view id) {
   out += "</a>";
 }
 
-void append_priority_cell(std::string& out, Priority priority) {
-  const std::string_view name = priority_name(priority);
-  out += "<td class=\"";
-  out += name;
-  out += "\">";
-  out += name;
-  out += "</td>";
-}
-
 // The counts of the summary.
 struct Totals {
   std::uint64_t complete = 0;
@@ -411,10 +402,13 @@ void append_matrix(std::string& out, const ReportDocument& document, const HtmlO
   out += "</section>\n";
 }
 
+// The findings, as a grid like the matrix: a table of thousands of rows would be laid out
+// whole on every load, the grid's rows only when they come into view.
 void append_findings(std::string& out, const ReportDocument& document, const HtmlOptions& options) {
   std::set<std::string_view> shown_ids;
-  for (const ReportRequirement& requirement : document.requirements)
+  for (const ReportRequirement& requirement : document.requirements) {
     shown_ids.insert(requirement.id);
+  }
 
   out += "<section class=\"findings\">\n<h2>Findings</h2>\n";
   if (document.findings.empty()) {
@@ -422,16 +416,20 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     return;
   }
   out +=
-      "<table class=\"findings\">\n<thead><tr><th scope=\"col\">Severity</th><th scope=\"col\">"
-      "Code</th><th scope=\"col\">Requirement</th><th scope=\"col\">Location</th><th "
-      "scope=\"col\">Message</th></tr></thead>\n<tbody>\n";
+      "<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div class=\"fhead\" "
+      "role=\"row\"><span role=\"columnheader\">Severity</span><span role=\"columnheader\">"
+      "Code</span><span role=\"columnheader\">Requirement</span><span role=\"columnheader\">"
+      "Location</span><span role=\"columnheader\">Message</span></div>\n";
   for (const ReportFinding& item : document.findings) {
     const Finding& finding = item.finding;
-    out += "<tr>";
-    append_priority_cell(out, finding.severity);
-    out += "<td><code>";
+    const std::string_view severity = priority_name(finding.severity);
+    out += "<div class=\"f\" role=\"row\"><span role=\"cell\" class=\"";
+    out += severity;
+    out += "\">";
+    out += severity;
+    out += "</span><span role=\"cell\"><code>";
     append_html_text(out, finding.code);
-    out += "</code></td><td>";
+    out += "</code></span><span role=\"cell\">";
     if (finding.requirement_id) {
       if (shown_ids.count(*finding.requirement_id) != 0) {
         append_requirement_link(out, *finding.requirement_id);
@@ -439,13 +437,13 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
         append_html_text(out, *finding.requirement_id);
       }
     }
-    out += "</td><td>";
+    out += "</span><span role=\"cell\">";
     append_location(out, document, options, item.location.path, item.location.line);
-    out += "</td><td>";
+    out += "</span><span role=\"cell\">";
     append_html_text(out, finding.message);
-    out += "</td></tr>\n";
+    out += "</span></div>\n";
   }
-  out += "</tbody>\n</table>\n</section>\n";
+  out += "</div>\n</section>\n";
 }
 
 }  // namespace

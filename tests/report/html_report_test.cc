@@ -397,7 +397,7 @@ TEST(HtmlReport, RequirementAnchorsAndLinks) {
   // The row's own link and the finding's link both name the row by its percent-encoded id;
   // an id without a row on the page is plain text.
   EXPECT_EQ(occurrences(page, "<a href=\"#REQ%202/%C3%A9\">REQ 2/é</a>"), 2);
-  EXPECT_NE(page.find("</code></td><td>REQ-GONE</td>"), std::string::npos);
+  EXPECT_NE(page.find("</code></span><span role=\"cell\">REQ-GONE</span>"), std::string::npos);
 }
 
 TEST(HtmlReport, SummaryCounts) {

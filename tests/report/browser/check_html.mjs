@@ -248,7 +248,7 @@ async function checkReport(binary, root) {
       ran: document.documentElement.className,
       rows: [...document.querySelectorAll('.req')].filter((r) => getComputedStyle(r).display !== 'none' &&
           getComputedStyle(r.nextElementSibling).display !== 'none').map((r) => r.dataset.requirement),
-      findings: document.querySelectorAll('.findings tbody tr').length,
+      findings: document.querySelectorAll('.findings .f').length,
       text: document.body.innerText,
     }));
     expect(still.ran === '', 'with JavaScript off the script does not run');
