@@ -91,6 +91,7 @@ constexpr std::string_view k_script = R"js(
     var count = panel.querySelector('.count');
     var collator = new Intl.Collator('en', {numeric: true});
     var sort = '';
+    var ordered = '';  // the order the rows are in
 
     // One record per requirement, read once from the markup: the filters then compare
     // strings and never touch the DOM except to toggle `hidden`.
@@ -162,6 +163,8 @@ constexpr std::string_view k_script = R"js(
     // Puts the requirement groups in the order of `sort` ("key" or "-key"; empty: the
     // report's order) and marks the sorted column.
     function order() {
+      if (sort === ordered) return;
+      ordered = sort;
       var desc = sort.charAt(0) === '-';
       var key = desc ? sort.slice(1) : sort;
       var sorted = rows.slice();
@@ -268,7 +271,7 @@ constexpr std::string_view k_script = R"js(
 
     reset();
     filter();
-    restore();
+    if (location.hash) restore();
   });
 })();
 )js";

@@ -1,9 +1,10 @@
 // The HTML report: one self-contained page, written in a single pass over the report
-// document. The summary, the requirements by stages matrix (each requirement in its own
-// <tbody>: its row, then its evidence row) and the findings are all in the markup; the inline
-// script only filters, sorts and expands. Every text from the repository goes through the
-// escaping of html_text, and the Content-Security-Policy allows just the page's own style
-// sheet and script, by hash.
+// document. The summary, the requirements by stages matrix (each requirement a group of its
+// row and its evidence row) and the findings are all in the markup; the inline script only
+// filters, sorts and expands. The matrix and the findings are CSS grids whose rows the
+// browser lays out only when they come into view, so thousands of rows load fast. Every text
+// from the repository goes through the escaping of html_text, and the Content-Security-Policy
+// allows just the page's own style sheet and script, by hash.
 #include "report/html_report.h"
 
 #include <array>
@@ -101,8 +102,9 @@ Totals count_totals(const ReportDocument& document) {
       if (stage->satisfied) ++totals.satisfied[i];
     }
   }
-  for (const ReportFinding& finding : document.findings)
+  for (const ReportFinding& finding : document.findings) {
     ++totals.findings[finding.finding.severity];
+  }
   return totals;
 }
 
