@@ -96,15 +96,17 @@ async function shownIds(page) {
       .map((g) => g.firstElementChild.dataset.requirement));
 }
 
+// Whether the row of `id` is open, its evidence shown and its row in view; waits a moment,
+// since a followed "#ID" link is handled by the page's hashchange event.
 async function isOpen(page, id) {
-  return page.evaluate((id) => {
+  return page.waitForFunction((id) => {
     const row = [...document.querySelectorAll('.req')].find((r) => r.dataset.requirement === id);
     const evidence = row.nextElementSibling;
     const box = row.getBoundingClientRect();
     return row.parentElement.classList.contains('open') &&
         getComputedStyle(evidence).display !== 'none' && box.top >= 0 &&
         box.top < window.innerHeight;
-  }, id);
+  }, {timeout: 5000}, id).then(() => true, () => false);
 }
 
 // Opens `url` in a fresh page that records every request and aborts all but the page's own,
