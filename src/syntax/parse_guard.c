@@ -5,11 +5,12 @@
  * allocation that would take the parse past its allocation ceiling, and the chunk that would
  * take it past its reading ceiling, jump back instead of returning, and every block of the
  * parse's list is freed, the parser and the grammar's scanner state among them. The parser is
- * then never touched again, so the state it was left in mid-operation does not matter. An
- * allocation the system refuses while the parse is within its ceiling is no verdict on the
- * text but the process running out of memory, and ends the run as it does anywhere else. A progress callback cannot do this: the library calls it
- * between operations, and inside one, error recovery can allocate gigabytes and an external
- * scanner can read the rest of the text again at every token. */
+ * then never touched again, so the state it was left in mid-operation does not matter. A
+ * progress callback cannot do this: the library calls it between operations, and inside one,
+ * error recovery can allocate gigabytes and an external scanner can read the rest of the text
+ * again at every token. An allocation that the system refuses while the parse is within its
+ * ceiling is no verdict on the text but the process running out of memory, and ends the run
+ * as it does anywhere else. */
 #include "syntax/parse_guard.h"
 
 #include <setjmp.h>
