@@ -84,8 +84,8 @@ TEST(ScanOutOfMemoryDeathTest, EnomemFromOpenFstatOrReadOfAScannedFileRunsOutOfM
     const char* name;
     std::vector<long> numbers;
   };
-  // fstat goes through newfstatat in newer C libraries; the scanned calls use both only on
-  // the open file here.
+  // The C library makes an fstat call through either system call; in these operations
+  // neither is made for anything but the open file.
   const Call calls[] = {
     {"open", {SYS_openat}},
 #if defined(SYS_fstat)
