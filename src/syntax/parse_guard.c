@@ -73,35 +73,38 @@ static void splice(Block* from, Block* to) {
 _Noreturn void quillspan_parser_out_of_memory(void);
 
 /* Called before an allocation of `size` bytes: leaves the guarded parse when the bytes would
- * take it past its ceiling. Only the ceiling abandons a parse, so that a file is set aside
- * for what its text makes the parser do, never for what the machine has left. */
-static void admit(uint64_t size) {
-  if (g_guard.active && size > g_guard.limit - g_allocated_bytes) longjmp(g_guard.abandon, 1);
+ * take it past its ceiling, and returns the list a new block joins. Only the ceiling abandons
+ * a parse, so that a file is set aside for what its text makes the parser do, never for what
+ * the machine has left. */
+static Block* admit(uint64_t size) {
+  if (!g_guard.active) return &g_other_blocks;
+  if (size > g_guard.limit - g_allocated_bytes) longjmp(g_guard.abandon, 1);
+  return &g_parse_blocks;
 }
 
 static void* tracked_malloc(size_t size) {
-  admit(size);
+  Block* const list = admit(size);
   Block* block = size <= SIZE_MAX - sizeof(Block) ? malloc(sizeof(Block) + size) : NULL;
   if (block == NULL) quillspan_parser_out_of_memory();
   g_allocated_bytes += size;
-  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  link_after(list, block);
   return block + 1;
 }
 
 static void* tracked_calloc(size_t count, size_t size) {
   const size_t bytes = count != 0 && size > SIZE_MAX / count ? SIZE_MAX : count * size;
-  admit(bytes);
+  Block* const list = admit(bytes);
   Block* block = bytes <= SIZE_MAX - sizeof(Block) ? calloc(1, sizeof(Block) + bytes) : NULL;
   if (block == NULL) quillspan_parser_out_of_memory();
   g_allocated_bytes += bytes;
-  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  link_after(list, block);
   return block + 1;
 }
 
 /* A block that moves keeps its place in its list. */
 static void* tracked_realloc(void* pointer, size_t size) {
   if (pointer == NULL) return tracked_malloc(size);
-  admit(size);
+  (void)admit(size);
   Block* old = (Block*)pointer - 1;
   Block* const prev = old->prev;
   unlink_block(old);
