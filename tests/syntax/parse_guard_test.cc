@@ -53,10 +53,10 @@ std::uint64_t mapped_bytes() {
 // A parse that runs out of memory while it is within its ceiling says nothing about the file:
 // the run ends with the out-of-memory line and status 2, and the file is never taken as not
 // placement-judged. Each case runs in a child process whose address space is limited to what
-// it has mapped plus 64 MiB. A Rust and a Python file of 100,000 tagged lines (ceilings near
-// 900 MB, with the Python scanner's state among the allocations) need more than that; text
-// whose error recovery passes its ceiling (13 MB for 20 KB) is abandoned within it as before,
-// and the child goes on to exit by itself.
+// it has mapped plus 64 MiB. A Rust and a Python file of 100,000 tagged lines (3.5 MB each,
+// ceilings near 1 GB, with the Python scanner's state among the allocations) need more than
+// that; text whose error recovery passes its ceiling (14 MB for 24 KB) is abandoned within it
+// as before, and the child goes on to exit by itself.
 TEST(ParseGuardDeathTest, AllocationRefusedWithinTheCeilingRunsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "sanitizer builds reserve terabytes of address space and abort when an "
