@@ -28,12 +28,20 @@ constexpr std::string_view k_link_not_regular =
 // A directory is opened like a file, so that reading it fails with the system's own text.
 bool is_openable(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
 
+// The system's text for the stat call that just failed; one that found no kernel memory is
+// the run running out of memory, not a fault of the manifest.
+std::string stat_error_text() {
+  const int error = errno;
+  throw_if_out_of_memory(error);
+  return os_error_text(error);
+}
+
 }  // namespace
 
 Result<std::string> read_manifest_file(const std::string& dir) {
   std::filesystem::path path = std::filesystem::path(dir) / "quillspan.toml";
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return unexpected(os_error_text(errno));
+  if (::lstat(path.c_str(), &info) != 0) return unexpected(stat_error_text());
   std::string_view refusal = k_not_regular;
   if (S_ISLNK(info.st_mode)) {
     refusal = k_link_not_regular;
@@ -45,7 +53,7 @@ Result<std::string> read_manifest_file(const std::string& dir) {
       return unexpected(std::string(k_link_outside));
     }
     path = target.value();
-    if (::stat(path.c_str(), &info) != 0) return unexpected(os_error_text(errno));
+    if (::stat(path.c_str(), &info) != 0) return unexpected(stat_error_text());
   }
   if (!is_openable(info.st_mode)) return unexpected(std::string(refusal));
 
@@ -53,7 +61,7 @@ Result<std::string> read_manifest_file(const std::string& dir) {
   // swapped for a link or a FIFO since.
   const Result<FileDescriptor, int> file = open_file(path.c_str(), k_read_flags | O_NOFOLLOW);
   if (!file) return unexpected(os_error_text(file.error()));
-  if (::fstat(file->get(), &info) != 0) return unexpected(os_error_text(errno));
+  if (::fstat(file->get(), &info) != 0) return unexpected(stat_error_text());
   if (!is_openable(info.st_mode)) return unexpected(std::string(refusal));
   Result<std::string> text = read_to_end(*file);
   if (!text) return text;

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "scan/discovery.h"
@@ -60,7 +61,11 @@ Result<FileDescriptor, int> open_through_root(const std::string& top, std::strin
 
 bool is_regular_file(const FileDescriptor& file) {
   struct stat info {};
-  return ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::fstat(file.get(), &info) != 0) {
+    throw_if_out_of_memory(errno);
+    return false;
+  }
+  return S_ISREG(info.st_mode);
 }
 
 std::optional<std::string> read_utf8_text(const FileDescriptor& file) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "scan/byte_search.h"
+#include "util/file.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -45,7 +46,11 @@ ReadOutcome read_skipped() { return {ReadOutcome::Kind::skipped, {}, {}}; }
 
 bool is_regular_file_not_link(const std::string& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::lstat(path.c_str(), &info) != 0) {
+    throw_if_out_of_memory(errno);
+    return false;
+  }
+  return S_ISREG(info.st_mode);
 }
 
 int open_retrying(const char* path, int flags) {
@@ -66,12 +71,16 @@ ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
   const int fd = open_retrying(full_path.c_str(), flags);
   if (fd < 0) {
     const int error = errno;
+    throw_if_out_of_memory(error);
     if (skip_others && !is_regular_file_not_link(full_path)) return read_skipped();
     return read_failed(os_error_text(error));
   }
   const FileCloser closer(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return read_failed(os_error_text(errno));
+  if (::fstat(fd, &info) != 0) {
+    throw_if_out_of_memory(errno);
+    return read_failed(os_error_text(errno));
+  }
   const bool regular = S_ISREG(info.st_mode);
   if (skip_others && !regular) return read_skipped();
 
@@ -87,6 +96,7 @@ ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
     const ssize_t got = ::read(fd, data + size, capacity - size);
     if (got < 0) {
       if (errno == EINTR) continue;
+      throw_if_out_of_memory(errno);
       return read_failed(os_error_text(errno));
     }
     if (got == 0) break;

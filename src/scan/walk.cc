@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/discovery.h"
+#include "util/file.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -63,7 +64,9 @@ class Walker {
   }
 
  private:
+  // A call that failed for want of kernel memory is no fault of the path: the run stops.
   void report(const std::string& full_path, const std::string& relative_path, int error) {
+    throw_if_out_of_memory(error);
     m_state.result.scan_errors.push_back({relative_path, "IO error for operation on " +
                                                              utf8::decode_lossy(full_path) + ": " +
                                                              os_error_text(error)});

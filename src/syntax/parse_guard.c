@@ -2,13 +2,15 @@
  * block carries a small header that links it into one of two lists: the blocks allocated
  * since the current guarded parse began, or all others. A guarded parse runs under setjmp and
  * hands the lexer its text in chunks of at most 4 KiB, counting the bytes it hands out. The
- * allocation that would take the parse past its allocation ceiling, or that the system
- * refuses, and the chunk that would take it past its reading ceiling jump back instead of
- * returning, and every block of the parse's list is freed, the parser and the grammar's
- * scanner state among them. The parser is then never touched again, so the state it was left
- * in mid-operation does not matter. A progress callback cannot do this: the library calls it
- * between operations, and inside one, error recovery can allocate gigabytes and an external
- * scanner can read the rest of the text again at every token. */
+ * allocation that would take the parse past its allocation ceiling, and the chunk that would
+ * take it past its reading ceiling, jump back instead of returning, and every block of the
+ * parse's list is freed, the parser and the grammar's scanner state among them. The parser is
+ * then never touched again, so the state it was left in mid-operation does not matter. A
+ * progress callback cannot do this: the library calls it between operations, and inside one,
+ * error recovery can allocate gigabytes and an external scanner can read the rest of the text
+ * again at every token. An allocation that the system refuses while the parse is within its
+ * ceiling is no verdict on the text but the process running out of memory, and ends the run
+ * as it does anywhere else. */
 #include "syntax/parse_guard.h"
 
 #include <setjmp.h>
@@ -66,50 +68,48 @@ static void splice(Block* from, Block* to) {
   from->prev = from;
 }
 
-/* Ends the program as running out of memory does anywhere else; defined with the index. */
+/* Ends the program as running out of memory does anywhere else, inside a guarded parse as
+ * outside one; defined with the index. */
 _Noreturn void quillspan_parser_out_of_memory(void);
 
-/* Called before an allocation of `size` bytes and after one that failed (`failed`): leaves
- * the guarded parse when it may not have the bytes. Outside a guarded parse a failed
- * allocation ends the program, as the library itself would. */
-static void admit(uint64_t size, bool failed) {
-  if (g_guard.active && (failed || size > g_guard.limit - g_allocated_bytes)) {
-    longjmp(g_guard.abandon, 1);
-  }
-  if (failed) quillspan_parser_out_of_memory();
+/* Called before an allocation of `size` bytes: leaves the guarded parse when the bytes would
+ * take it past its ceiling, and returns the list a new block joins. Only the ceiling abandons
+ * a parse, so that a file is set aside for what its text makes the parser do, never for what
+ * the machine has left. */
+static Block* admit(uint64_t size) {
+  if (!g_guard.active) return &g_other_blocks;
+  if (size > g_guard.limit - g_allocated_bytes) longjmp(g_guard.abandon, 1);
+  return &g_parse_blocks;
 }
 
 static void* tracked_malloc(size_t size) {
-  admit(size, false);
+  Block* const list = admit(size);
   Block* block = size <= SIZE_MAX - sizeof(Block) ? malloc(sizeof(Block) + size) : NULL;
-  if (block == NULL) admit(size, true);
+  if (block == NULL) quillspan_parser_out_of_memory();
   g_allocated_bytes += size;
-  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  link_after(list, block);
   return block + 1;
 }
 
 static void* tracked_calloc(size_t count, size_t size) {
   const size_t bytes = count != 0 && size > SIZE_MAX / count ? SIZE_MAX : count * size;
-  admit(bytes, false);
+  Block* const list = admit(bytes);
   Block* block = bytes <= SIZE_MAX - sizeof(Block) ? calloc(1, sizeof(Block) + bytes) : NULL;
-  if (block == NULL) admit(bytes, true);
+  if (block == NULL) quillspan_parser_out_of_memory();
   g_allocated_bytes += bytes;
-  link_after(g_guard.active ? &g_parse_blocks : &g_other_blocks, block);
+  link_after(list, block);
   return block + 1;
 }
 
 /* A block that moves keeps its place in its list. */
 static void* tracked_realloc(void* pointer, size_t size) {
   if (pointer == NULL) return tracked_malloc(size);
-  admit(size, false);
+  (void)admit(size);
   Block* old = (Block*)pointer - 1;
   Block* const prev = old->prev;
   unlink_block(old);
   Block* block = size <= SIZE_MAX - sizeof(Block) ? realloc(old, sizeof(Block) + size) : NULL;
-  if (block == NULL) {
-    link_after(prev, old);
-    admit(size, true);
-  }
+  if (block == NULL) quillspan_parser_out_of_memory();
   g_allocated_bytes += size;
   link_after(prev, block);
   return block + 1;

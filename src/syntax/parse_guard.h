@@ -18,9 +18,11 @@ extern "C" {
  * most `allocation_budget` bytes beyond what making the parser took, and its lexer may be
  * handed at most `read_budget` bytes of text (the text is handed out in chunks of at most
  * 4 KiB, so text read again counts again); at the allocation or read that would pass either,
- * or at an allocation that fails, the parse is abandoned. Returns the tree, or NULL when the
- * language is refused, the progress callback cancelled the parse or it was abandoned. The
- * callbacks of `input` and `options` must not allocate through tree-sitter. */
+ * the parse is abandoned. An allocation that the system refuses within the ceiling ends the
+ * process as running out of memory does anywhere else (the out-of-memory line, status 2).
+ * Returns the tree, or NULL when the language is refused, the progress callback cancelled the
+ * parse or it was abandoned. The callbacks of `input` and `options` must not allocate through
+ * tree-sitter. */
 TSTree* quillspan_parse_within_budget(const TSLanguage* language, TSInput input,
                                       TSParseOptions options, uint64_t allocation_budget,
                                       uint64_t read_budget);

@@ -271,7 +271,7 @@ std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::strin
 
 }  // namespace quillspan
 
-// An allocation of the parser's failed outside a guarded parse, where nothing can give way:
-// the run stops as it does when any other allocation fails. No exception can be thrown
-// through the library's C frames, so this ends the process itself.
+// An allocation of the parser's failed, inside a guarded parse or outside one: the run stops
+// as it does when any other allocation fails. No exception can be thrown through the
+// library's C frames, so this ends the process itself.
 extern "C" [[noreturn]] void quillspan_parser_out_of_memory() { quillspan::exit_out_of_memory(); }

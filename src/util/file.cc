@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "util/process.h"
@@ -29,12 +30,19 @@ FileDescriptor::~FileDescriptor() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
+void throw_if_out_of_memory(int error) {
+  if (error == ENOMEM) throw std::bad_alloc();
+}
+
 Result<FileDescriptor, int> open_file(const char* path, int flags) {
   int fd = -1;
   do {
     fd = ::open(path, flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unexpected(errno);
+  if (fd < 0) {
+    throw_if_out_of_memory(errno);
+    return unexpected(errno);
+  }
   return FileDescriptor(fd);
 }
 
@@ -43,7 +51,10 @@ Result<FileDescriptor, int> open_file_at(const FileDescriptor& dir, const char* 
   do {
     fd = ::openat(dir.get(), name, flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unexpected(errno);
+  if (fd < 0) {
+    throw_if_out_of_memory(errno);
+    return unexpected(errno);
+  }
   return FileDescriptor(fd);
 }
 
@@ -54,6 +65,7 @@ Result<std::string> read_to_end(const FileDescriptor& file) {
     const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
+      throw_if_out_of_memory(errno);
       return unexpected(os_error_text(errno));
     }
     if (count == 0) return content;

@@ -1,5 +1,7 @@
 // File reads through descriptors: an owning descriptor, opens that retry after a signal, a
-// read to the end of an open file, and an open below a directory that follows no link.
+// read to the end of an open file, and an open below a directory that follows no link. A call
+// that fails for want of kernel memory (ENOMEM) throws std::bad_alloc instead of failing, as
+// it says nothing about the file: the run has run out of memory.
 #pragma once
 
 #include <fcntl.h>
@@ -31,6 +33,9 @@ class FileDescriptor {
 // The flags of an open for reading a file that the input names: the open never waits for the
 // writer of a FIFO or the carrier of a device, and a terminal does not become the process's.
 constexpr int k_read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Throws std::bad_alloc when `error` is ENOMEM, for the system calls on files made elsewhere.
+void throw_if_out_of_memory(int error);
 
 // Opens `path` with `flags`; fails with the errno of the open.
 Result<FileDescriptor, int> open_file(const char* path, int flags);

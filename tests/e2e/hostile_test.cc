@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -781,6 +782,89 @@ TEST_F(HostileRepository, RunningOutOfMemory) {
         EXPECT_TRUE(ran_out);
       }
     }
+  }
+}
+
+// A manifest in walk mode of 1,000 requirements REQ-A-0 to REQ-A-999, each requiring impl.
+std::string manifest_of_a_thousand_requirements() {
+  std::string manifest = "[scan]\ngit = \"off\"\n\n[policy]\nrequired_stages = [\"impl\"]\n";
+  for (int i = 0; i < 1000; ++i) {
+    manifest += "\n[[requirements]]\nid = \"REQ-A-" + std::to_string(i) + "\"\n";
+  }
+  return manifest;
+}
+
+// Memory that runs out while a file is parsed for placement ends the run as it does anywhere
+// else; the file is never set aside as not placement-judged for it, which let `check` pass
+// with its findings lost. One file of 20,000 tagged lines under a definition, in Rust (every
+// tag misplaced: 20,000 findings) and in Python, whose parse needs tens of MB while its
+// ceiling is near 190 MB: under address-space limits from one that runs out before the parse
+// to one where every command completes, each `check` and `check --json` either ends exactly
+// as the unlimited run does or runs out of memory.
+TEST_F(HostileRepository, RunningOutOfMemoryWhileParsing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds reserve terabytes of address space and abort when an "
+                  "allocation fails";
+#endif
+  write("quillspan.toml", manifest_of_a_thousand_requirements());
+  struct Case {
+    std::string path;
+    std::string first_line;
+    std::string line_before_tag;
+    int status;
+  };
+  const Case cases[] = {
+      {"src/a.rs", "fn f() {}\n", "let _ = N; // ", 1},
+      {"src/a.py", "def f(): pass\n", "_ = N  # ", 0},
+  };
+  const std::vector<std::string> commands[] = {{"check"}, {"check", "--json"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = c.first_line;
+    for (int i = 0; i < 20000; ++i) {
+      std::string line = c.line_before_tag;
+      line.replace(line.find('N'), 1, std::to_string(i));
+      text += line + tag("impl", "REQ-A-" + std::to_string(i % 1000)) + "\n";
+    }
+    write(c.path, text);
+
+    limit_address_space(std::uint64_t{2} << 30);
+    std::vector<RunOutcome> unlimited;
+    for (const std::vector<std::string>& command : commands) {
+      unlimited.push_back(run(command));
+      EXPECT_EQ(unlimited.back().status, c.status) << unlimited.back().err;
+      EXPECT_EQ(unlimited.back().out.find("not placement-judged"), std::string::npos);
+    }
+    if (c.status == 1) {
+      EXPECT_NE(unlimited[0].out.find("src/a.rs:20001 \u2014 impl tag is not attached"),
+                std::string::npos);
+    }
+
+    for (std::uint64_t mib = 60; mib <= 200; mib += 10) {
+      limit_address_space(mib << 20);
+      for (std::size_t i = 0; i < std::size(commands); ++i) {
+        SCOPED_TRACE(commands[i].back() + " within " + std::to_string(mib) + " MiB");
+        const RunOutcome limited = run(commands[i]);
+        const bool ran_out =
+            limited.status == 2 && limited.err == "out of memory\n" && limited.out.empty();
+        const bool completed = limited.status == unlimited[i].status &&
+                               limited.out == unlimited[i].out && limited.err == unlimited[i].err;
+        EXPECT_TRUE(ran_out || completed)
+            << "status " << limited.status << ", " << limited.out.size()
+            << " bytes on standard output, standard error:\n"
+            << limited.err.substr(0, 1000) << "\nend of standard output:\n"
+            << limited.out.substr(limited.out.size() -
+                                  std::min<std::size_t>(limited.out.size(), 300));
+        // The test cannot pass by never running out, nor by always running out.
+        if (mib == 60) {
+          EXPECT_TRUE(ran_out);
+        }
+        if (mib == 200) {
+          EXPECT_TRUE(completed);
+        }
+      }
+    }
+    fs::remove(repo() / c.path);
   }
 }
 
