@@ -94,6 +94,37 @@ def ratio_row(label, ratios, fastest, target=None):
             f"{target_text} | {verdict} |")
 
 
+def print_run_table(measurements):
+    print()
+    print("| run | wall median s | wall spread s | CPU median s | CPU spread s | peak RSS MiB |")
+    print("|---|---|---|---|---|---|")
+    for m in measurements:
+        print(m.line())
+
+
+def print_ratio_tables(runs, add_rows):
+    """Prints a table of ratios for wall-clock time, then one for CPU time. `add_rows(row)`
+    calls row(label, ratio, target=None) for each line, where ratio(v) computes the ratio from
+    v(measurement), the time of a measurement in one round (or its fastest time)."""
+    rounds = range(runs)
+    for clock in ("wall", "cpu"):
+        def t(m, i, clock=clock):
+            return (m.wall if clock == "wall" else m.cpu)[i]
+
+        def best(m, clock=clock):
+            return min(m.wall if clock == "wall" else m.cpu)
+
+        def row(label, ratio, target=None):
+            print(ratio_row(label, [ratio(lambda m, i=i: t(m, i)) for i in rounds], ratio(best),
+                            target))
+
+        print()
+        print(f"| ratio ({'wall-clock' if clock == 'wall' else 'CPU'} time) | median of rounds "
+              f"| spread | fastest runs | target | |")
+        print("|---|---|---|---|---|---|")
+        add_rows(row)
+
+
 def corpus_path(corpus_dir, files, size_mb):
     return os.path.join(corpus_dir, f"n{files}-mb{size_mb:g}")
 
@@ -225,28 +256,9 @@ def main():
     finally:
         set_placement(base, True)
 
-    print()
-    print("| run | wall median s | wall spread s | CPU median s | CPU spread s | peak RSS MiB |")
-    print("|---|---|---|---|---|---|")
-    for m in measurements:
-        print(m.line())
+    print_run_table(measurements)
 
-    rounds = range(args.runs)
-    for clock in ("wall", "cpu"):
-        def t(m, i, clock=clock):
-            return (m.wall if clock == "wall" else m.cpu)[i]
-
-        def best(m, clock=clock):
-            return min(m.wall if clock == "wall" else m.cpu)
-
-        def row(label, ratio, target=None):
-            print(ratio_row(label, [ratio(lambda m, i=i: t(m, i)) for i in rounds], ratio(best),
-                            target))
-
-        print()
-        print(f"| ratio ({'wall-clock' if clock == 'wall' else 'CPU'} time) | median of rounds "
-              f"| spread | fastest runs | target | |")
-        print("|---|---|---|---|---|---|")
+    def add_rows(row):
         row("run 2 / floor B", lambda v: v(scan_only) / v(floor_b), 1.5)
         row("(run 1 - run 2) / floor C", lambda v: (v(full) - v(scan_only)) / v(floor_c), 1.15)
         if half:
@@ -254,6 +266,8 @@ def main():
                 lambda v: 2 * v(measurements[-2]) / (v(full) + v(full_again)), 2.1)
             row("run 1 / run 1 at half size", lambda v: v(full) / v(measurements[-3]))
         row("run 2 / floor A", lambda v: v(scan_only) / v(floor_a))
+
+    print_ratio_tables(args.runs, add_rows)
 
     rss_budget_kib = (64 * 1024 * 1024 + 2 * largest + 200 * tag_count) / 1024
     verdict = "met" if full.peak_rss_kib <= rss_budget_kib else "NOT MET"

@@ -13,7 +13,6 @@ Usage: python3 bench/report_bench.py [--runs N]
 import argparse
 import datetime
 import os
-import statistics
 import subprocess
 import sys
 
@@ -58,28 +57,13 @@ def main():
         for m in measurements:
             m.run()
 
-    print()
-    print("| run | wall median s | wall spread s | CPU median s | CPU spread s | peak RSS MiB |")
-    print("|---|---|---|---|---|---|")
-    for m in measurements:
-        print(m.line())
+    bench.print_run_table(measurements)
 
-    rounds = range(args.runs)
-    for clock in ("wall", "cpu"):
-        def t(m, i, clock=clock):
-            return (m.wall if clock == "wall" else m.cpu)[i]
-
-        def best(m, clock=clock):
-            return min(m.wall if clock == "wall" else m.cpu)
-
-        print()
-        print(f"| ratio ({'wall-clock' if clock == 'wall' else 'CPU'} time) | median of rounds "
-              f"| spread | fastest runs | target | |")
-        print("|---|---|---|---|---|---|")
+    def add_rows(row):
         for m in (sarif, html):
-            print(bench.ratio_row(f"{m.name} / run 1",
-                                  [t(m, i) / t(check, i) for i in rounds],
-                                  best(m) / best(check), 1.2))
+            row(f"{m.name} / run 1", lambda v, m=m: v(m) / v(check), 1.2)
+
+    bench.print_ratio_tables(args.runs, add_rows)
 
     # The documents themselves: their sizes, and the page in a browser.
     out_dir = os.path.join(HERE, "out")
