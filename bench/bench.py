@@ -171,14 +171,20 @@ def build(build_dir, targets=("quillspan", "quillspan_parse_floor")):
     subprocess.run(["ninja", "-C", build_dir, *targets], check=True, stdout=subprocess.DEVNULL)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__,
+def corpus_arguments(description):
+    """The options every driver takes: the corpus's size, the rounds and the directories."""
+    ap = argparse.ArgumentParser(description=description,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--size-mb", type=float, default=200.0)
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--corpus-dir", default=os.path.join(HERE, "corpus"))
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    return ap
+
+
+def main():
+    ap = corpus_arguments(__doc__)
     ap.add_argument("--binary", help="time this quillspan binary instead of the built one")
     ap.add_argument("--no-scaling", action="store_true",
                     help="skip the half and double size corpora")

@@ -10,7 +10,6 @@ the documents, and the HTML page's load time and the time of one search filter i
 Chromium (bench/html_timing.mjs, with puppeteer-core from tests/report/tools).
 Usage: python3 bench/report_bench.py [--runs N]
 """
-import argparse
 import datetime
 import os
 import subprocess
@@ -24,14 +23,7 @@ TOOLS = os.path.join(ROOT, "tests", "report", "tools")
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__,
-                                 formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--files", type=int, default=20000)
-    ap.add_argument("--size-mb", type=float, default=200.0)
-    ap.add_argument("--runs", type=int, default=9)
-    ap.add_argument("--corpus-dir", default=os.path.join(HERE, "corpus"))
-    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
-    args = ap.parse_args()
+    args = bench.corpus_arguments(__doc__).parse_args()
 
     os.makedirs(os.path.dirname(bench.RSS_FILE), exist_ok=True)
     bench.build(args.build_dir, ("quillspan", "quillspan-report"))

@@ -243,17 +243,6 @@ ParserExit shown(ParserExit exit) {
 
 }  // namespace
 
-// A repeatable option: every occurrence takes exactly one value and adds it to the list.
-CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
-                            std::string_view help) {
-  return app.add_option(name)
-      ->description(std::string(help))
-      ->type_name(value_name)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
 // A single-valued option: giving it twice is a usage error.
 CLI::Option* add_single(CLI::App& app, const std::string& name, const std::string& value_name,
                         std::string_view help) {
@@ -263,6 +252,13 @@ CLI::Option* add_single(CLI::App& app, const std::string& name, const std::strin
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// A repeatable option: a single-valued one whose every occurrence adds its value to the list.
+CLI::Option* add_repeatable(CLI::App& app, const std::string& name, const std::string& value_name,
+                            std::string_view help) {
+  return add_single(app, name, value_name, help)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // A flag: false when absent; giving it twice is a usage error.

@@ -15,6 +15,8 @@
 #include "report/html_text.h"
 #include "util/sha256.h"
 
+#include "report_findings.h"
+
 namespace quillspan {
 namespace {
 
@@ -32,17 +34,6 @@ ReportStage stage(std::string name, bool required, std::vector<ReportEvidence> e
   result.required = required;
   result.satisfied = !evidence.empty();
   result.evidence = std::move(evidence);
-  return result;
-}
-
-ReportFinding finding(std::string_view code, Priority severity, std::optional<std::string> id,
-                      std::string path, std::uint64_t line, std::string message) {
-  ReportFinding result;
-  result.finding.code = code;
-  result.finding.severity = severity;
-  result.finding.requirement_id = std::move(id);
-  result.finding.message = std::move(message);
-  result.location = ReportLocation{std::move(path), line};
   return result;
 }
 
@@ -75,8 +66,8 @@ ReportDocument sample_document() {
   document.requirements.push_back(second);
 
   document.findings = {
-      finding("parse_error", Priority::must, std::nullopt, "src/broken.py", 4, "parse error"),
-      finding("missing_stage", Priority::should, "REQ-2", "quillspan.toml", 14,
+      report_finding("parse_error", Priority::must, std::nullopt, "src/broken.py", 4, "parse error"),
+      report_finding("missing_stage", Priority::should, "REQ-2", "quillspan.toml", 14,
               "requirement REQ-2 is missing stage impl"),
   };
   return document;
@@ -404,7 +395,7 @@ TEST(HtmlReport, RequirementAnchorsAndLinks) {
 TEST(HtmlReport, SummaryCounts) {
   ReportDocument document = sample_document();
   document.findings.push_back(
-      finding("misplaced_tag", Priority::must, "REQ-1", "src/x.rs", 2, "misplaced"));
+      report_finding("misplaced_tag", Priority::must, "REQ-1", "src/x.rs", 2, "misplaced"));
   document.unjudged_files = 2;
   const std::string page = render(document);
   struct Case {

@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "report_findings.h"
+
 namespace quillspan {
 namespace {
 
 using Json = nlohmann::json;
-
-ReportFinding report_finding(std::string_view code, Priority severity,
-                             std::optional<std::string> id, std::string path, std::uint64_t line,
-                             std::string message) {
-  ReportFinding entry;
-  entry.finding.code = code;
-  entry.finding.severity = severity;
-  entry.finding.requirement_id = std::move(id);
-  entry.finding.message = std::move(message);
-  entry.location = ReportLocation{std::move(path), line};
-  return entry;
-}
 
 ReportDocument document_with(std::vector<ReportFinding> findings, std::string top_prefix = "") {
   ReportDocument document;
