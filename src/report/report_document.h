@@ -61,6 +61,17 @@ struct ReportFinding {
   ReportLocation location;
 };
 
+// The scope options a report was made with, each value as given on the command line (--ids
+// values already split at commas), and how many requirements the manifest declares in all.
+// With no option given the report covers the whole project.
+struct ReportScope {
+  std::vector<std::string> missing;  // --missing STAGE
+  std::vector<std::string> types;    // --type TYPE
+  std::vector<std::string> groups;   // --group NAME
+  std::vector<std::string> ids;      // --ids IDS
+  std::uint64_t manifest_requirements = 0;
+};
+
 // Everything one report shows.
 struct ReportDocument {
   std::string tool_name = "quillspan";
@@ -75,6 +86,9 @@ struct ReportDocument {
   // the top or outside git. Prefixed to a path, it gives the path from the top.
   std::string top_prefix;
   std::uint64_t unjudged_files = 0;
+  ReportScope scope;
+  // The program's command-line arguments, without the program name, as it was run.
+  std::vector<std::string> arguments;
 };
 
 // What the document is built from: the model with the rows and findings a report shows (rows
