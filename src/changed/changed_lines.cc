@@ -257,14 +257,14 @@ ChangedLines parse_changed_lines(std::string_view diff) {
 // [impl->REQ-REVIEW-CHANGED]
 Result<ChangedLines> changed_lines_since(const std::string& cwd, const std::string& ref) {
   const auto diff = run_process(diff_command(cwd, ref));
-  if (!diff) return unexpected("git diff: " + diff.error());
+  if (!diff) return unexpected("git diff: " + diff.error().message);
   if (!succeeded(*diff)) {
     return unexpected("git diff failed: " + utf8::decode_lossy(diff->stderr_bytes));
   }
   ChangedLines lines = parse_changed_lines(utf8::decode_lossy(diff->stdout_bytes));
 
   const auto prefix = run_process(show_prefix_command(cwd));
-  if (!prefix) return unexpected("git rev-parse --show-prefix: " + prefix.error());
+  if (!prefix) return unexpected("git rev-parse --show-prefix: " + prefix.error().message);
   if (!succeeded(*prefix)) {
     return unexpected("git rev-parse --show-prefix failed: " +
                       utf8::decode_lossy(prefix->stderr_bytes));

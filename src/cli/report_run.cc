@@ -37,7 +37,7 @@ List read_list_scope(const CLI::App& command) {
 // The current directory relative to the top of the git work tree, as git prints it (ending
 // in '/'); empty at the top, outside a work tree, or when git cannot run.
 std::string work_tree_prefix(const std::string& dir) {
-  const Result<ProcessOutput> prefix =
+  const Result<ProcessOutput, ProcessError> prefix =
       run_process({"git", "-C", dir, "rev-parse", "--show-prefix"});
   if (!prefix || !prefix->exited_normally || prefix->exit_code != 0) return "";
   std::string text = prefix->stdout_bytes;

@@ -17,6 +17,7 @@
 #include "output/trace_text.h"
 #include "scan/scan.h"
 #include "trace/placement.h"
+#include "util/file.h"
 #include "util/process.h"
 
 namespace quillspan {
@@ -45,26 +46,41 @@ Result<void> check_changed_since_value(const std::optional<std::string>& changed
   return {};
 }
 
+namespace {
+
+// The pipeline once the manifest has loaded: stage set, scan, trace, placement judgement,
+// merged findings. Fails only when discovery got no answer from git.
+Result<PipelineRun> trace_repository(const std::string& dir, Manifest manifest,
+                                     PipelineSymbols symbols) {
+  const StageSet stages = known_stage_set(manifest);
+  const Result<ScanResult> scan = scan_repository(dir, manifest.roots, manifest.exclude,
+                                                  manifest.extensions, manifest.git, stages);
+  if (!scan) return unexpected(scan.error());
+  TraceModel model = build_trace(manifest, *scan);
+  PlacementResult placement = symbols == PipelineSymbols::resolve
+                                  ? judge_placement_with_symbols(dir, manifest, *scan)
+                                  : judge_placement(dir, manifest, *scan);
+  merge_findings(model, std::move(placement.findings));
+  model.unjudged_files = placement.unjudged_files;
+  return PipelineRun{std::move(manifest), std::move(model), std::move(placement.symbols)};
+}
+
+}  // namespace
+
 // [impl->REQ-RUN-MANIFEST]
 Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols) {
   Result<Manifest> manifest = load_manifest(dir);
   if (!manifest) return unexpected(std::move(manifest).error());
-  const StageSet stages = known_stage_set(*manifest);
-  const ScanResult scan = scan_repository(dir, manifest->roots, manifest->exclude,
-                                          manifest->extensions, manifest->git, stages);
-  TraceModel model = build_trace(*manifest, scan);
-  PlacementResult placement = symbols == PipelineSymbols::resolve
-                                  ? judge_placement_with_symbols(dir, *manifest, scan)
-                                  : judge_placement(dir, *manifest, scan);
-  merge_findings(model, std::move(placement.findings));
-  model.unjudged_files = placement.unjudged_files;
-  return PipelineRun{std::move(manifest).value(), std::move(model), std::move(placement.symbols)};
+  return trace_repository(dir, std::move(manifest).value(), symbols);
 }
 
-HeldModel build_held_model(const std::string& dir) {
-  Result<PipelineRun> pipeline = run_pipeline(dir, PipelineSymbols::skip);
+Result<HeldModel> build_held_model(const std::string& dir) {
+  Result<Manifest> manifest = load_manifest(dir);
+  if (!manifest) return HeldModel(unexpected(std::move(manifest).error()));
+  Result<PipelineRun> pipeline =
+      trace_repository(dir, std::move(manifest).value(), PipelineSymbols::skip);
   if (!pipeline) return unexpected(std::move(pipeline).error());
-  return std::move(pipeline->model);
+  return HeldModel(std::move(pipeline->model));
 }
 
 // [impl->REQ-LIST]
@@ -124,15 +140,29 @@ Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held
                                 fails ? 1 : 0);
 }
 
-Result<CommandOutcome> run(Cli cli) {
-  // The current directory is the repository root for every command.
+Result<std::string> current_directory() {
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
-  if (error) return unexpected("cannot read current directory: " + os_error_text(error.value()));
-  const std::string dir = cwd.string();
+  if (error) {
+    // The kernel or the C library found no memory for the path: the run is out of memory.
+    throw_if_out_of_memory(error.value());
+    return unexpected("cannot read current directory: " + os_error_text(error.value()));
+  }
+  return cwd.string();
+}
 
-  // The model is built before the command is looked at, for every command.
-  HeldModel held = build_held_model(dir);
+Result<CommandOutcome> run(Cli cli) {
+  // The current directory is the repository root for every command.
+  Result<std::string> cwd = current_directory();
+  if (!cwd) return unexpected(std::move(cwd).error());
+  const std::string& dir = *cwd;
+
+  // The model is built before the command is looked at, for every command. A manifest that
+  // does not load is held for the command to report; git that gave no answer about the
+  // repository's files ends the run here.
+  Result<HeldModel> built = build_held_model(dir);
+  if (!built) return unexpected(std::move(built).error());
+  HeldModel& held = *built;
 
   // Dispatch.
   struct Dispatch {

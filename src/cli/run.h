@@ -25,6 +25,10 @@ struct ProcessOutcome {
 // standard error with a newline, and the status is 2.
 ProcessOutcome cli_main(const std::vector<std::string>& args);
 
+// The absolute path of the current directory, the repository root of every run; fails with
+// "cannot read current directory: ..." (throws std::bad_alloc when that is for want of memory).
+Result<std::string> current_directory();
+
 // Builds the held model in the current directory and runs the command of `cli`. Fails with
 // the command's error message; "cannot read current directory: ..." when there is none.
 Result<CommandOutcome> run(Cli cli);
@@ -43,11 +47,13 @@ enum class PipelineSymbols : unsigned char { skip, resolve };
 
 // The pipeline on the repository directory `dir` (absolute): manifest, stage set, scan,
 // trace, placement judgement, merged findings. A manifest that fails to load gives its
-// message instead, and nothing is scanned.
+// message instead, and nothing is scanned; so does git that gave no answer about the
+// repository's files (scan_repository).
 Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols);
 
-// The trace model of run_pipeline without symbols, or the manifest's message.
-HeldModel build_held_model(const std::string& dir);
+// The trace model of run_pipeline without symbols, or the manifest's message held for the
+// command. Fails with the message that ends the run when discovery got no answer from git.
+Result<HeldModel> build_held_model(const std::string& dir);
 
 // `list`: the coverage report filtered by --missing, --type and the scope; exit status 0.
 Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held);

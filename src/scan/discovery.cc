@@ -3,6 +3,7 @@
 // cannot be read is recorded in the result and the scan goes on.
 #include "scan/discovery.h"
 
+#include <new>
 #include <utility>
 
 #include "util/process.h"
@@ -144,34 +145,92 @@ std::vector<std::string> split_git_listing(std::string_view bytes) {
   return paths;
 }
 
+bool says_out_of_memory(std::string_view stderr_text) {
+  while (!stderr_text.empty()) {
+    const std::size_t newline = stderr_text.find('\n');
+    std::string_view line = stderr_text.substr(0, newline);
+    stderr_text = newline == std::string_view::npos ? std::string_view{}
+                                                    : stderr_text.substr(newline + 1);
+    if (!line.starts_with("fatal: ") && !line.starts_with("error: ")) continue;
+    // Names that git quotes (paths, revisions) are the repository's words, not git's.
+    std::string unquoted;
+    bool quoted = false;
+    for (const char c : line) {
+      if (c == '\'') {
+        quoted = !quoted;
+      } else if (!quoted) {
+        unquoted += c;
+      }
+    }
+    if (unquoted.find("Out of memory") != std::string::npos ||
+        unquoted.find("out of memory") != std::string::npos ||
+        unquoted.find("Cannot allocate memory") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Result<ListingAnswer> judge_failed_listing(const Result<ProcessOutput, ProcessError>& run) {
+  if (!run) {
+    const ProcessError& error = run.error();
+    if (error.kind == ProcessError::Kind::output_lost) {
+      return unexpected("git ls-files: " + error.message);
+    }
+    // A system short of processes or descriptors says nothing about the repository; git that
+    // cannot be found or executed here is as if it were not installed.
+    if (is_lack_of_resources(error.os_error)) {
+      return unexpected("git ls-files: cannot start git: " + error.message);
+    }
+    return ListingAnswer::no_listing;
+  }
+  if (!run->exited_normally) {
+    return unexpected("git ls-files: killed by " + signal_name(run->signal) + " (signal " +
+                      std::to_string(run->signal) + ")");
+  }
+  if (says_out_of_memory(run->stderr_bytes)) throw std::bad_alloc();
+  return ListingAnswer::no_listing;
+}
+
 // [impl->REQ-SCAN-GIT]
-bool scan_git_listing(const std::string& dir, const std::vector<std::string>& roots,
-                      ScanState& state) {
-  const Result<ProcessOutput> listing = run_process(
-      {"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard", "-z"});
-  if (!listing || !listing->exited_normally || listing->exit_code != 0) return false;
+Result<ListingAnswer> scan_git_listing(const std::string& dir,
+                                       const std::vector<std::string>& roots, ScanState& state) {
+  // git writes its messages in the C locale, so that its report of running out of memory
+  // reads the same whatever the user's language.
+  const Result<ProcessOutput, ProcessError> listing =
+      run_process({"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard",
+                   "-z"},
+                  {{"LC_ALL", "C"}});
+  if (!listing || !listing->exited_normally || listing->exit_code != 0) {
+    return judge_failed_listing(listing);
+  }
 
   const std::vector<std::string> prefixes = root_prefixes(dir, roots);
   for (std::string& path : split_git_listing(listing->stdout_bytes)) {
     if (!is_under_root_prefix(path, prefixes)) continue;
     const std::string full_path = join_path(dir, path);
     // Deleted files, links, submodule directories and other non-regular paths are passed
-    // over silently; scan_file finds out while opening, which saves a stat per file.
+    // over silently, and a path that cannot be examined otherwise is a scan error; scan_file
+    // finds out while opening, which saves a stat per file.
     scan_file(full_path, std::move(path), state.excludes, state.extensions, state.known_stages,
               state.seen, state.result, state.scratch, NonRegularPath::skip);
   }
-  return true;
+  return ListingAnswer::listed;
 }
 
 // [impl->REQ-SCAN-GIT]
-ScanResult scan_repository(const std::string& dir, const std::vector<std::string>& roots,
-                           const std::vector<std::string>& exclude,
-                           const std::map<std::string, FileKind>& extensions, GitStrategy git,
-                           const StageSet& known_stages) {
+Result<ScanResult> scan_repository(const std::string& dir, const std::vector<std::string>& roots,
+                                   const std::vector<std::string>& exclude,
+                                   const std::map<std::string, FileKind>& extensions,
+                                   GitStrategy git, const StageSet& known_stages) {
   ScanState state{compile_excludes(exclude), extensions, known_stages, {}, {}, {}};
-  if (git == GitStrategy::auto_ && scan_git_listing(dir, roots, state)) {
-    state.result.discovery = DiscoveryMode::listing;
-    return std::move(state.result);
+  if (git == GitStrategy::auto_) {
+    const Result<ListingAnswer> answer = scan_git_listing(dir, roots, state);
+    if (!answer) return unexpected(answer.error());
+    if (*answer == ListingAnswer::listed) {
+      state.result.discovery = DiscoveryMode::listing;
+      return std::move(state.result);
+    }
   }
   for (const std::string& root : roots) walk_root(dir, root, state);
   return std::move(state.result);

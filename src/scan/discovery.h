@@ -12,6 +12,7 @@
 #include "scan/scan.h"
 #include "scan/scan_file.h"
 #include "util/glob.h"
+#include "util/process.h"
 
 namespace quillspan {
 
@@ -59,10 +60,28 @@ bool is_under_root_prefix(std::string_view path, const std::vector<std::string>&
 // replaced by U+FFFD.
 std::vector<std::string> split_git_listing(std::string_view bytes);
 
-// Lists the repository with git and scans every listed regular file under a root. False
-// (nothing scanned) when git cannot be started or fails.
-bool scan_git_listing(const std::string& dir, const std::vector<std::string>& roots,
-                      ScanState& state);
+// What git's run for the listing tells discovery.
+enum class ListingAnswer : unsigned char {
+  listed,    // the listing was scanned
+  no_listing,  // git cannot be found, or ended with a failure status of its own: walk instead
+};
+
+// Lists the repository with git and scans every listed file under a root; a listed path
+// that does not exist is passed over, one that cannot be examined for another reason is a
+// scan error. Fails with the message that ends the run when git gives no answer (killed by a
+// signal, not started for want of resources, output lost); throws std::bad_alloc when git or
+// its start ran out of memory.
+Result<ListingAnswer> scan_git_listing(const std::string& dir,
+                                       const std::vector<std::string>& roots, ScanState& state);
+
+// What an unsuccessful run of `git ls-files` means for discovery: a walk of the roots, or the
+// message that ends the run. Throws std::bad_alloc when git says it ran out of memory.
+Result<ListingAnswer> judge_failed_listing(const Result<ProcessOutput, ProcessError>& run);
+
+// True when git's standard error `stderr_text` (written in the C locale) says that git ran
+// out of memory: a "fatal:" or "error:" line that says "Out of memory" or gives ENOMEM's
+// text, outside the quoted names that git puts in single quotes.
+bool says_out_of_memory(std::string_view stderr_text);
 
 // Walks `root` of the repository directory `dir` depth first and scans its regular files;
 // excluded directories are pruned, links are not followed (a root that is itself a link to a

@@ -9,6 +9,7 @@
 
 #include "manifest/manifest.h"
 #include "scan/file_kind.h"
+#include "util/result.h"
 
 namespace quillspan {
 
@@ -44,9 +45,13 @@ struct ScanResult {
 };
 
 // Lists (through git, or by walking the roots) and scans every candidate file under
-// `roots` of the repository directory `dir` (absolute). Never fails: problems are recorded
-// in the result.
-ScanResult scan_repository(const std::string& dir, const std::vector<std::string>& roots,
+// `roots` of the repository directory `dir` (absolute). Problems with files and directories
+// are recorded in the result. Fails only when git was asked for the listing and gave no
+// answer about the repository: it was killed, could not be started for want of resources, or
+// its output could not be read. Git that cannot be found, or that ends with a failure status
+// of its own (not a repository), leaves the roots to be walked instead. Git reporting that it
+// ran out of memory, like ENOMEM anywhere, throws std::bad_alloc.
+Result<ScanResult> scan_repository(const std::string& dir, const std::vector<std::string>& roots,
                            const std::vector<std::string>& exclude,
                            const std::map<std::string, FileKind>& extensions,
                            GitStrategy git, const StageSet& known_stages);

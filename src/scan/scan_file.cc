@@ -44,13 +44,20 @@ ReadOutcome read_failed(std::string message) {
 
 ReadOutcome read_skipped() { return {ReadOutcome::Kind::skipped, {}, {}}; }
 
-bool is_regular_file_not_link(const std::string& path) {
+// What a listed path that could not be opened is: a regular file (whose open failure is a
+// read error), a path to pass over (gone from the working tree, or not a regular file), or a
+// path whose metadata cannot be read for another reason (a directory on the way that may not
+// be searched, a loop of links, an I/O error): that is reported as the walk reports a path.
+ReadOutcome examine_unopened_path(const std::string& path, int open_error) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    throw_if_out_of_memory(errno);
-    return false;
+    const int error = errno;
+    throw_if_out_of_memory(error);
+    if (error == ENOENT || error == ENOTDIR) return read_skipped();
+    return read_failed(path_error_text(path, error));
   }
-  return S_ISREG(info.st_mode);
+  if (!S_ISREG(info.st_mode)) return read_skipped();
+  return read_failed(os_error_text(open_error));
 }
 
 int open_retrying(const char* path, int flags) {
@@ -72,7 +79,7 @@ ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
   if (fd < 0) {
     const int error = errno;
     throw_if_out_of_memory(error);
-    if (skip_others && !is_regular_file_not_link(full_path)) return read_skipped();
+    if (skip_others) return examine_unopened_path(full_path, error);
     return read_failed(os_error_text(error));
   }
   const FileCloser closer(fd);
@@ -109,6 +116,11 @@ ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
 }
 
 }  // namespace
+
+std::string path_error_text(const std::string& full_path, int error) {
+  return "IO error for operation on " + utf8::decode_lossy(full_path) + ": " +
+         os_error_text(error);
+}
 
 std::optional<FileKind> file_kind_for_name(std::string_view file_name,
                                            const std::map<std::string, FileKind>& extensions) {

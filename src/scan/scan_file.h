@@ -56,8 +56,13 @@ void scan_text(std::string_view text, CommentSyntax syntax, const std::string& p
 // What scan_file does with a path that turns out not to be a readable regular file.
 enum class NonRegularPath {
   report,  // every read failure is a scan error (the walk met a regular file)
-  skip,    // a missing path, a link or a non-regular file is passed over silently
+  skip,    // a missing path, a link or a non-regular file is passed over silently; a path
+           // whose metadata cannot be read for another reason is a scan error
 };
+
+// The message of a path that cannot be examined: "IO error for operation on PATH: " and the
+// operating system's text of `error`.
+std::string path_error_text(const std::string& full_path, int error);
 
 // The flags that a path from git's listing is opened with, by the scan and by a second read:
 // a link in its last name is not followed (links in the middle of the path are, as the path

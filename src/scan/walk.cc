@@ -67,9 +67,7 @@ class Walker {
   // A call that failed for want of kernel memory is no fault of the path: the run stops.
   void report(const std::string& full_path, const std::string& relative_path, int error) {
     throw_if_out_of_memory(error);
-    m_state.result.scan_errors.push_back({relative_path, "IO error for operation on " +
-                                                             utf8::decode_lossy(full_path) + ": " +
-                                                             os_error_text(error)});
+    m_state.result.scan_errors.push_back({relative_path, path_error_text(full_path, error)});
   }
 
   void scan(const std::string& full_path, std::string relative_path) {

@@ -1,6 +1,7 @@
 // posix_spawnp-based child processes. Both output pipes are drained with poll so a child
 // that fills one pipe while we read the other cannot deadlock. A short standard input is
 // written into its pipe whole before the child starts, so it is never waited on either.
+// Every step is checked: a capture that could not be completed is an error, never an output.
 #include "util/process.h"
 
 #include <fcntl.h>
@@ -9,38 +10,61 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "util/file.h"
 
 extern char** environ;
 
 namespace quillspan {
 namespace {
 
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-  int get() const { return m_fd; }
-  void reset(int fd = -1) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
+// Opens a pipe into the two descriptors; the errno of a failure, else 0.
+int make_pipe(FileDescriptor& read_end, FileDescriptor& write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  read_end = FileDescriptor(fds[0]);
+  write_end = FileDescriptor(fds[1]);
+  return 0;
+}
 
- private:
-  int m_fd;
+// The file actions of one spawn, destroyed when they go out of scope.
+struct SpawnActions {
+  posix_spawn_file_actions_t value{};
+  bool initialised = false;
+  SpawnActions() = default;
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() {
+    if (initialised) posix_spawn_file_actions_destroy(&value);
+  }
+  int init() {
+    const int error = posix_spawn_file_actions_init(&value);
+    initialised = error == 0;
+    return error;
+  }
 };
 
-Result<void> make_pipe(FileDescriptor& read_end, FileDescriptor& write_end) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return unexpected(os_error_text(errno));
-  read_end.reset(fds[0]);
-  write_end.reset(fds[1]);
-  return {};
+// The failure of a start: out of memory is the run's, not the program's.
+Unexpected<ProcessError> not_started(int error) {
+  throw_if_out_of_memory(error);
+  return unexpected(ProcessError{ProcessError::Kind::not_started, error, os_error_text(error)});
+}
+
+// The failure of a started child whose output or end is lost (`what` says which, `error` is
+// the errno): the child is killed and reaped first, so that it can neither block on a full
+// pipe nor be left behind.
+Unexpected<ProcessError> output_lost(pid_t pid, std::string_view what, int error) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  throw_if_out_of_memory(error);
+  return unexpected(ProcessError{ProcessError::Kind::output_lost, error,
+                                 std::string(what) + os_error_text(error)});
 }
 
 // The child's environment: ours, with `overrides` replacing or adding entries.
@@ -70,35 +94,52 @@ std::string os_error_text(int code) {
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
-Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const EnvOverrides& env,
-                                  std::string_view input) {
+bool is_lack_of_resources(int error) {
+  return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
+std::string signal_name(int number) {
+  if (const char* abbreviation = ::sigabbrev_np(number)) return "SIG" + std::string(abbreviation);
+  return "signal " + std::to_string(number);
+}
+
+Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& argv,
+                                                const EnvOverrides& env, std::string_view input) {
   check(!argv.empty(), "run_process needs a program name");
   check(input.size() <= k_max_process_input, "run_process input larger than a pipe holds");
   FileDescriptor out_read, out_write, err_read, err_write, in_read;
-  if (auto r = make_pipe(out_read, out_write); !r) return unexpected(r.error());
-  if (auto r = make_pipe(err_read, err_write); !r) return unexpected(r.error());
+  if (const int error = make_pipe(out_read, out_write)) return not_started(error);
+  if (const int error = make_pipe(err_read, err_write)) return not_started(error);
   if (!input.empty()) {
     // An empty pipe takes PIPE_BUF bytes in one write without blocking; closing the write end
     // then leaves the child the input followed by its end.
     FileDescriptor in_write;
-    if (auto r = make_pipe(in_read, in_write); !r) return unexpected(r.error());
+    if (const int error = make_pipe(in_read, in_write)) return not_started(error);
     ssize_t written = -1;
     do {
       written = ::write(in_write.get(), input.data(), input.size());
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return unexpected(os_error_text(errno));
+    if (written < 0) return not_started(errno);
     check(static_cast<std::size_t>(written) == input.size(), "short write into an empty pipe");
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
+  // The child's standard streams. Each step can fail (for want of memory above all); a child
+  // started without one of them would write into this process's own streams.
+  SpawnActions actions;
+  if (const int error = actions.init()) return not_started(error);
+  const int redirect_error =
+      input.empty()
+          ? posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0)
+          : posix_spawn_file_actions_adddup2(&actions.value, in_read.get(), STDIN_FILENO);
+  if (redirect_error != 0) return not_started(redirect_error);
+  if (const int error =
+          posix_spawn_file_actions_adddup2(&actions.value, out_write.get(), STDOUT_FILENO)) {
+    return not_started(error);
   }
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), STDERR_FILENO);
+  if (const int error =
+          posix_spawn_file_actions_adddup2(&actions.value, err_write.get(), STDERR_FILENO)) {
+    return not_started(error);
+  }
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -116,16 +157,20 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const En
   }
 
   pid_t pid = 0;
-  const int spawn_error =
-      ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), child_env);
-  posix_spawn_file_actions_destroy(&actions);
   // The spawn maps a stack for the child; without the memory for it no program can be run.
-  if (spawn_error == ENOMEM) throw std::bad_alloc();
-  if (spawn_error != 0) return unexpected(os_error_text(spawn_error));
-  in_read.reset();
-  out_write.reset();
-  err_write.reset();
+  if (const int error =
+          ::posix_spawnp(&pid, args[0], &actions.value, nullptr, args.data(), child_env)) {
+    return not_started(error);
+  }
+  // Only the child keeps the ends it writes to (and reads from), so that each pipe's end is
+  // seen once the child is done.
+  in_read = FileDescriptor();
+  out_write = FileDescriptor();
+  err_write = FileDescriptor();
 
+  // Both pipes are read to their ends. Should a poll or a read fail, the output is incomplete:
+  // the child is killed (it could block for ever on a full pipe) and reaped, and nothing it
+  // wrote is returned.
   ProcessOutput result;
   pollfd fds[2] = {{out_read.get(), POLLIN, 0}, {err_read.get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.stdout_bytes, &result.stderr_bytes};
@@ -134,27 +179,32 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const En
   while (open_count > 0) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      return output_lost(pid, "cannot read its output: ", errno);
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      } else if (n == 0) {
         fds[i].fd = -1;
         --open_count;
+      } else if (errno != EINTR) {
+        return output_lost(pid, "cannot read its output: ", errno);
       }
     }
   }
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return unexpected(os_error_text(errno));
+    if (errno == EINTR) continue;
+    return output_lost(pid, "cannot wait for it to end: ", errno);
   }
   if (WIFEXITED(status)) {
     result.exited_normally = true;
     result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
   }
   return result;
 }

@@ -16,8 +16,21 @@ namespace quillspan {
 struct ProcessOutput {
   int exit_code = -1;      // the exit status, or -1 when the child was killed by a signal
   bool exited_normally = false;
+  int signal = 0;          // the signal that ended the child, 0 when it exited
   std::string stdout_bytes;
   std::string stderr_bytes;
+};
+
+// Why run_process has no output to give.
+struct ProcessError {
+  enum class Kind : unsigned char {
+    not_started,  // the program could not be started (not found, or no resources for it)
+    output_lost,  // it was started, but its output could not be read to the end or its end
+                  // could not be waited for: it was killed, and nothing it wrote is kept
+  };
+  Kind kind = Kind::not_started;
+  int os_error = 0;     // the errno of the failing call
+  std::string message;  // the operating system's text; for output_lost, what failed first
 };
 
 // Extra environment entries set (or overridden) for the child only, as NAME, VALUE.
@@ -28,10 +41,20 @@ inline constexpr std::size_t k_max_process_input = PIPE_BUF;
 
 // Runs `argv[0]` (looked up through PATH) with `argv`, to completion. Its standard input is
 // `input` (at most k_max_process_input bytes, followed by the end of the input), or the null
-// device when `input` is empty. Fails with the operating system's text when the program
-// cannot be started (for example, not found).
-Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
-                                  const EnvOverrides& env = {}, std::string_view input = {});
+// device when `input` is empty. Fails when the program cannot be started (for example, not
+// found) or when its output cannot be read whole; a partial capture is never returned. A call
+// that fails for want of memory (ENOMEM) throws std::bad_alloc, once any child is reaped.
+Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& argv,
+                                                const EnvOverrides& env = {},
+                                                std::string_view input = {});
+
+// True when `error` (an errno value) says that the system lacked the resources to start a
+// process or open its pipes: processes, memory or file descriptors.
+bool is_lack_of_resources(int error);
+
+// The operating system's short name of signal `number` ("SIGKILL"), or "signal N" when it
+// has none.
+std::string signal_name(int number);
 
 // The operating system's description of errno value `code` followed by " (os error N)".
 std::string os_error_text(int code);

@@ -51,7 +51,7 @@ class GitRepo {
     std::vector<std::string> argv{"git", "-C", m_root};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto r = run_process(argv);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().message;
     ASSERT_EQ(r->exit_code, 0) << "git failed: " << r->stderr_bytes;
   }
 

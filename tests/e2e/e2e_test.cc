@@ -111,13 +111,13 @@ void run_setup(const fs::path& repo, const std::vector<std::string>& script) {
   std::vector<std::string> argv = {"env", "-C", repo.string(), "bash", "-euo", "pipefail"};
   argv.insert(argv.end(), script.begin(), script.end());
   const auto setup = run_process(argv, k_env);
-  ASSERT_TRUE(setup) << setup.error();
+  ASSERT_TRUE(setup) << setup.error().message;
   ASSERT_EQ(setup->exit_code, 0) << "setup failed:\n" << setup->stderr_bytes;
 }
 
-Result<ProcessOutput> run_quillspan(const fs::path& repo, const std::vector<std::string>& args,
-                                    const EnvOverrides& env = k_env,
-                                    const std::string& binary = QUILLSPAN_BINARY) {
+Result<ProcessOutput, ProcessError> run_quillspan(const fs::path& repo, const std::vector<std::string>& args,
+                                                  const EnvOverrides& env = k_env,
+                                                  const std::string& binary = QUILLSPAN_BINARY) {
   std::vector<std::string> argv = {"env", "-C", repo.string(), binary};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, env);
@@ -169,7 +169,7 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
 
   const auto run =
       run_quillspan(repo, read_arguments(case_dir / "cmd"), k_env, case_binary(case_dir));
-  ASSERT_TRUE(run) << run.error();
+  ASSERT_TRUE(run) << run.error().message;
   ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
   const std::string status = std::to_string(run->exit_code) + "\n";
 
@@ -233,8 +233,8 @@ TEST(EmptyOptionValue, EqualsSignSpellingMatchesSeparateEmptyArgument) {
     SCOPED_TRACE(line);
     const auto with_equals = run_quillspan(repo, row.with_equals);
     const auto separate = run_quillspan(repo, row.separate);
-    ASSERT_TRUE(with_equals) << with_equals.error();
-    ASSERT_TRUE(separate) << separate.error();
+    ASSERT_TRUE(with_equals) << with_equals.error().message;
+    ASSERT_TRUE(separate) << separate.error().message;
     EXPECT_EQ(with_equals->stdout_bytes, separate->stdout_bytes);
     EXPECT_EQ(with_equals->stderr_bytes, separate->stderr_bytes);
     EXPECT_EQ(with_equals->exit_code, separate->exit_code);
@@ -284,14 +284,14 @@ TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
     for (const std::string& arg : row.args) line += "'" + arg + "' ";
     SCOPED_TRACE(line);
     const auto with_git = run_quillspan(repo, row.args);
-    ASSERT_TRUE(with_git) << with_git.error();
+    ASSERT_TRUE(with_git) << with_git.error().message;
     EXPECT_EQ(with_git->stderr_bytes, row.with_git);
     if (!row.with_git.empty()) {
       EXPECT_EQ(with_git->stdout_bytes, "");
       EXPECT_EQ(with_git->exit_code, 2);
     }
     const auto without_git = run_quillspan(repo, row.args, no_git_env);
-    ASSERT_TRUE(without_git) << without_git.error();
+    ASSERT_TRUE(without_git) << without_git.error().message;
     EXPECT_EQ(without_git->stdout_bytes, "");
     EXPECT_EQ(without_git->stderr_bytes, row.without_git);
     EXPECT_EQ(without_git->exit_code, 2);
@@ -355,8 +355,8 @@ TEST(LinkedScanRoot, ReportsAsThroughAPlainDirectory) {
       SCOPED_TRACE(command.back());
       const auto through_plain = run_quillspan(plain.path(), command);
       const auto through_link = run_quillspan(linked.path(), command);
-      ASSERT_TRUE(through_plain) << through_plain.error();
-      ASSERT_TRUE(through_link) << through_link.error();
+      ASSERT_TRUE(through_plain) << through_plain.error().message;
+      ASSERT_TRUE(through_link) << through_link.error().message;
       EXPECT_EQ(through_plain->stderr_bytes, "");
       EXPECT_EQ(through_link->stdout_bytes, through_plain->stdout_bytes);
       EXPECT_EQ(through_link->stderr_bytes, through_plain->stderr_bytes);

@@ -251,7 +251,7 @@ class HostileRepository : public ::testing::Test {
 
     RunOutcome outcome;
     outcome.seconds = elapsed.count();
-    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
     if (!result) return outcome;
     EXPECT_TRUE(result->exited_normally) << "quillspan was killed:\n" << result->stderr_bytes;
     // timeout(1) exits 137 when it had to kill the program, and 128 + N when the program

@@ -58,7 +58,7 @@ class RepoTest : public ::testing::Test {
           std::vector<std::string>{"git", "add", "-A"},
           std::vector<std::string>{"git", "commit", "-qm", "init"}}) {
       const auto run = run_process(argv, env);
-      ASSERT_TRUE(run.has_value()) << run.error();
+      ASSERT_TRUE(run.has_value()) << run.error().message;
       ASSERT_EQ(run->exit_code, 0) << run->stderr_bytes;
     }
   }

@@ -165,7 +165,7 @@ class SarifEndToEnd : public ::testing::Test {
     std::vector<std::string> argv = {"git", "-C", (m_top / "repo").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto result = run_process(argv, environment());
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().message;
     ASSERT_EQ(result->exit_code, 0) << result->stderr_bytes;
   }
 
@@ -189,7 +189,7 @@ class SarifEndToEnd : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     const auto result = run_process(argv, environment());
     ProgramRun outcome;
-    EXPECT_TRUE(result) << (result ? "" : result.error());
+    EXPECT_TRUE(result) << (result ? "" : result.error().message);
     if (!result) return outcome;
     EXPECT_TRUE(result->exited_normally) << result->stderr_bytes;
     outcome.status = result->exit_code;

@@ -120,7 +120,9 @@ class DiscoveryTest : public ::testing::Test {
 
   ScanResult scan(const std::vector<std::string>& roots, const std::vector<std::string>& exclude,
                   GitStrategy git) const {
-    return scan_repository(tree.root(), roots, exclude, {}, git, k_stages);
+    Result<ScanResult> result = scan_repository(tree.root(), roots, exclude, {}, git, k_stages);
+    check(result.has_value(), "git answered");
+    return std::move(result).value();
   }
 
   // The scanned tags as sorted "path:id" texts; discovery order follows the file system.

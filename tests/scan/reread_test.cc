@@ -69,7 +69,8 @@ TEST_F(RereadTest, EveryWalkedFileIsReadAgainUnderItsPath) {
     for (const std::string& root : roots) trace += root + " ";
     SCOPED_TRACE("roots " + trace);
     const ScanResult scan = scan_repository(tree.root(), roots, {}, {}, GitStrategy::off,
-                                            StageSet{"doc", "impl", "unit", "int"});
+                                            StageSet{"doc", "impl", "unit", "int"})
+                                .value();
     ASSERT_FALSE(scan.tags.empty());
     for (const Tag& tag : scan.tags) {
       SCOPED_TRACE(tag.path);
@@ -178,7 +179,8 @@ TEST_F(ListedRereadTest, EveryListedFileIsReadAgainUnderItsPath) {
     for (const std::string& root : roots) trace += root + " ";
     SCOPED_TRACE("roots " + trace);
     const ScanResult scan = scan_repository(tree.root(), roots, {}, {}, GitStrategy::auto_,
-                                            StageSet{"doc", "impl", "unit", "int"});
+                                            StageSet{"doc", "impl", "unit", "int"})
+                                .value();
     ASSERT_EQ(scan.discovery, DiscoveryMode::listing);
     bool through_link = false;
     for (const Tag& tag : scan.tags) {

@@ -69,7 +69,7 @@ class TempTree {
                                   "commit.gpgsign=false"};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto out = run_process(argv);
-    ASSERT_TRUE(out.has_value()) << out.error();
+    ASSERT_TRUE(out.has_value()) << out.error().message;
     ASSERT_EQ(out->exit_code, 0) << out->stderr_bytes;
   }
 
