@@ -68,14 +68,16 @@ bool succeeded(const Result<ProcessOutput, ProcessError>& run) {
 // `ref`. None when git cannot tell: the revision or the directory is unknown there, the
 // manifest is missing, or git does not run.
 std::optional<FollowedManifest> follow_manifest_at(const std::string& cwd, const std::string& ref) {
-  const Result<ProcessOutput, ProcessError> tree = run_process(tree_at_ref_command(cwd, ref), k_c_locale);
+  const Result<ProcessOutput, ProcessError> tree =
+      run_process(tree_at_ref_command(cwd, ref), k_c_locale);
   if (!succeeded(tree)) return std::nullopt;
   std::string_view id = tree->stdout_bytes;
   if (id.ends_with('\n')) id.remove_suffix(1);
   if (!is_object_id(id)) return std::nullopt;
   // The tree's id keeps the name to one line, whatever characters the revision text holds.
   const std::string name = std::string(id) + ":" + std::string(k_manifest_name) + "\n";
-  const Result<ProcessOutput, ProcessError> reply = run_process(follow_links_command(cwd), k_c_locale, name);
+  const Result<ProcessOutput, ProcessError> reply =
+      run_process(follow_links_command(cwd), k_c_locale, name);
   if (!succeeded(reply)) return std::nullopt;
   FollowedManifest followed = parse_followed_reply(reply->stdout_bytes);
   if (followed.kind == FollowedManifest::Kind::unknown) return std::nullopt;

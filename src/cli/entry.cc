@@ -13,6 +13,12 @@ namespace quillspan {
 
 namespace {
 
+// Makes a failed `new` end the process with the out-of-memory line from the start: this runs
+// before the program's other static objects are built (the command-line library builds some
+// that allocate), and an allocation that fails there could not even throw, as the C++
+// runtime's memory for exceptions may be missing too.
+[[gnu::constructor(101)]] void exit_when_new_fails() { std::set_new_handler(exit_out_of_memory); }
+
 bool write_all(std::FILE* stream, const std::string& text) {
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
     return false;
@@ -37,8 +43,9 @@ int run_and_print(int argc, char** argv, CommandLineMain command_line) {
 int run_program(int argc, char** argv, CommandLineMain command_line) {
   // Memory can run out at any allocation, also in a destructor or a library function that
   // may not let an exception through (the JSON library allocates while it destroys a
-  // document), so the first `new` that fails ends the run at once rather than throwing.
-  // Where ICU or the C library report a failed allocation as a value, the code turns it into
+  // document), so the first `new` that fails ends the run at once rather than throwing: the
+  // handler installed before static initialisation stays in place for the whole run. Where
+  // ICU or the C library report a failed allocation as a value, the code turns it into
   // std::bad_alloc, which ends the run here. Either way the report has not been written yet:
   // it is written only once the run has finished.
   std::set_new_handler(exit_out_of_memory);

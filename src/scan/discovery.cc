@@ -149,8 +149,8 @@ bool says_out_of_memory(std::string_view stderr_text) {
   while (!stderr_text.empty()) {
     const std::size_t newline = stderr_text.find('\n');
     std::string_view line = stderr_text.substr(0, newline);
-    stderr_text = newline == std::string_view::npos ? std::string_view{}
-                                                    : stderr_text.substr(newline + 1);
+    stderr_text =
+        newline == std::string_view::npos ? std::string_view{} : stderr_text.substr(newline + 1);
     if (!line.starts_with("fatal: ") && !line.starts_with("error: ")) continue;
     // Names that git quotes (paths, revisions) are the repository's words, not git's.
     std::string unquoted;
@@ -197,10 +197,9 @@ Result<ListingAnswer> scan_git_listing(const std::string& dir,
                                        const std::vector<std::string>& roots, ScanState& state) {
   // git writes its messages in the C locale, so that its report of running out of memory
   // reads the same whatever the user's language.
-  const Result<ProcessOutput, ProcessError> listing =
-      run_process({"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard",
-                   "-z"},
-                  {{"LC_ALL", "C"}});
+  const Result<ProcessOutput, ProcessError> listing = run_process(
+      {"git", "-C", dir, "ls-files", "--cached", "--others", "--exclude-standard", "-z"},
+      {{"LC_ALL", "C"}});
   if (!listing || !listing->exited_normally || listing->exit_code != 0) {
     return judge_failed_listing(listing);
   }

@@ -62,7 +62,7 @@ std::vector<std::string> split_git_listing(std::string_view bytes);
 
 // What git's run for the listing tells discovery.
 enum class ListingAnswer : unsigned char {
-  listed,    // the listing was scanned
+  listed,      // the listing was scanned
   no_listing,  // git cannot be found, or ended with a failure status of its own: walk instead
 };
 

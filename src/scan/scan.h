@@ -17,7 +17,7 @@ namespace quillspan {
 struct Tag {
   std::string stage;
   std::string id;
-  std::string path;  // repository-relative, "/" separators
+  std::string path;        // repository-relative, "/" separators
   std::uint64_t line = 0;  // 1-based
 };
 
@@ -52,8 +52,8 @@ struct ScanResult {
 // of its own (not a repository), leaves the roots to be walked instead. Git reporting that it
 // ran out of memory, like ENOMEM anywhere, throws std::bad_alloc.
 Result<ScanResult> scan_repository(const std::string& dir, const std::vector<std::string>& roots,
-                           const std::vector<std::string>& exclude,
-                           const std::map<std::string, FileKind>& extensions,
-                           GitStrategy git, const StageSet& known_stages);
+                                   const std::vector<std::string>& exclude,
+                                   const std::map<std::string, FileKind>& extensions,
+                                   GitStrategy git, const StageSet& known_stages);
 
 }  // namespace quillspan

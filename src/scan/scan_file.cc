@@ -118,8 +118,7 @@ ReadOutcome read_whole_file(const std::string& full_path, ScanScratch& scratch,
 }  // namespace
 
 std::string path_error_text(const std::string& full_path, int error) {
-  return "IO error for operation on " + utf8::decode_lossy(full_path) + ": " +
-         os_error_text(error);
+  return "IO error for operation on " + utf8::decode_lossy(full_path) + ": " + os_error_text(error);
 }
 
 std::optional<FileKind> file_kind_for_name(std::string_view file_name,

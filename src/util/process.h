@@ -14,9 +14,9 @@ namespace quillspan {
 
 // What a finished child process left behind. Output is kept as raw bytes; callers decode it.
 struct ProcessOutput {
-  int exit_code = -1;      // the exit status, or -1 when the child was killed by a signal
+  int exit_code = -1;  // the exit status, or -1 when the child was killed by a signal
   bool exited_normally = false;
-  int signal = 0;          // the signal that ended the child, 0 when it exited
+  int signal = 0;  // the signal that ended the child, 0 when it exited
   std::string stdout_bytes;
   std::string stderr_bytes;
 };

@@ -115,7 +115,8 @@ void run_setup(const fs::path& repo, const std::vector<std::string>& script) {
   ASSERT_EQ(setup->exit_code, 0) << "setup failed:\n" << setup->stderr_bytes;
 }
 
-Result<ProcessOutput, ProcessError> run_quillspan(const fs::path& repo, const std::vector<std::string>& args,
+Result<ProcessOutput, ProcessError> run_quillspan(const fs::path& repo,
+                                                  const std::vector<std::string>& args,
                                                   const EnvOverrides& env = k_env,
                                                   const std::string& binary = QUILLSPAN_BINARY) {
   std::vector<std::string> argv = {"env", "-C", repo.string(), binary};

@@ -201,6 +201,19 @@ class HostileRepository : public ::testing::Test {
   }
   const fs::path& top() const { return m_top; }
 
+  // The PATH of every later run(), where the programs of the run and the binary's git are
+  // looked up.
+  void set_path(const std::string& path) { m_path = path; }
+
+  // Runs the binary of every later run() with at most `count` processes of its user.
+  void limit_processes(std::uint64_t count) { m_process_limit = count; }
+
+  // Gives the user nobody the repository (so that git, run as nobody, accepts it).
+  void give_repository_to_nobody() {
+    ::lchown(m_repo.c_str(), 65534, 65534);
+    visit_tree(m_repo, [](const fs::path& path) { ::lchown(path.c_str(), 65534, 65534); });
+  }
+
   void write(const std::string& relative, const std::string& content) {
     write_file(m_repo / relative, content);
   }
@@ -232,6 +245,13 @@ class HostileRepository : public ::testing::Test {
         argv.emplace_back(word);
       }
     }
+    if (m_process_limit) {
+      for (const std::string& word :
+           {std::string("prlimit"), "--nproc=" + std::to_string(*m_process_limit),
+            std::string("--")}) {
+        argv.push_back(word);
+      }
+    }
     if (m_address_space_limit) {
       for (const std::string& word :
            {std::string("prlimit"), "--as=" + std::to_string(*m_address_space_limit),
@@ -241,10 +261,11 @@ class HostileRepository : public ::testing::Test {
     }
     argv.emplace_back(QUILLSPAN_BINARY);
     argv.insert(argv.end(), args.begin(), args.end());
-    const EnvOverrides env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-                              {"GIT_CONFIG_NOSYSTEM", "1"},
-                              {"NO_COLOR", "1"},
-                              {"QUILLSPAN_HOSTILE_SECRET", k_secret}};
+    EnvOverrides env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                        {"GIT_CONFIG_NOSYSTEM", "1"},
+                        {"NO_COLOR", "1"},
+                        {"QUILLSPAN_HOSTILE_SECRET", k_secret}};
+    if (m_path) env.emplace_back("PATH", *m_path);
     const auto start = std::chrono::steady_clock::now();
     const auto result = run_process(argv, env);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -302,6 +323,8 @@ class HostileRepository : public ::testing::Test {
   fs::path m_top;
   fs::path m_repo;
   std::optional<std::uint64_t> m_address_space_limit;
+  std::optional<std::uint64_t> m_process_limit;
+  std::optional<std::string> m_path;
 };
 
 // A file with a source extension that holds binary data is either not UTF-8 (a scan_error
@@ -1030,6 +1053,171 @@ TEST_F(HostileRepository, RevisionThatLooksLikeAnOption) {
   }
   EXPECT_FALSE(fs::exists(repo() / "written.txt"));
   EXPECT_FALSE(fs::exists(top() / "written.txt"));
+}
+
+// Git that is killed, or that says it ran out of memory, gives no listing: the run stops with
+// one line and status 2 and never walks the roots. Git that cannot be found, or that refuses
+// the repository with a failure status of its own, leaves the roots to be walked, as always.
+// The only impl evidence of REQ-A lies in a directory that git ignores, so `check` fails on
+// git's listing and passes on a walk: a silent fall-back would turn it green. Each git but the
+// real one is a shell script first on PATH.
+TEST_F(HostileRepository, GitThatIsKilledOrRunsOutOfMemory) {
+  write("quillspan.toml",
+        "[policy]\nrequired_stages = [\"impl\"]\n\n[[requirements]]\nid = \"REQ-A\"\n");
+  write(".gitignore", "generated/\n");
+  write("generated/a.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("src/b.rs", "fn g() {}\n");
+  commit_all();
+
+  // The programs that run() starts, without git.
+  const fs::path tools = top() / "tools";
+  fs::create_directories(tools);
+  for (const char* program : {"timeout", "prlimit", "setpriv"}) {
+    for (const char* dir : {"/usr/bin", "/bin"}) {
+      if (fs::exists(fs::path(dir) / program) && !fs::exists(tools / program)) {
+        fs::create_symlink(fs::path(dir) / program, tools / program);
+      }
+    }
+  }
+  const fs::path fake = top() / "fake";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+  struct Case {
+    const char* name;
+    std::string script;  // the fake git's shell commands; empty for no git at all
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"killed", "kill -KILL $$", 2, "git ls-files: killed by SIGKILL (signal 9)\n"},
+      {"crashed", "kill -SEGV $$", 2, "git ls-files: killed by SIGSEGV (signal 11)\n"},
+      {"out of memory in malloc",
+       "echo 'fatal: Out of memory, malloc failed (tried to allocate 51120056 bytes)' >&2\n"
+       "exit 128",
+       2, "out of memory\n"},
+      {"out of memory in mmap",
+       "echo 'fatal: .git/index: unable to map index file, check sys.vm.max_map_count and/or "
+       "RLIMIT_DATA: Cannot allocate memory' >&2\nexit 128",
+       2, "out of memory\n"},
+      {"not a repository", "echo 'fatal: not a git repository' >&2\nexit 128", 0, ""},
+      {"refused repository whose name reads like running out of memory",
+       "echo \"fatal: detected dubious ownership in repository at '/x/Out of memory'\" >&2\n"
+       "exit 128",
+       0, ""},
+      {"not installed", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.script.empty()) {
+      set_path(tools.string());
+    } else {
+      write_file(fake / "git", "#!/bin/sh\n" + c.script + "\n");
+      fs::permissions(fake / "git", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+      set_path(fake.string() + ":" + path);
+    }
+    const RunOutcome checked = run({"check"});
+    EXPECT_EQ(checked.status, c.status) << checked.err;
+    EXPECT_EQ(checked.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(checked.out, "");
+    } else {
+      EXPECT_NE(checked.out.find("REQ-A  required: [impl]  stages: -doc +impl"), std::string::npos)
+          << checked.out;
+    }
+  }
+
+  // The real git lists the repository: the ignored evidence is not read.
+  set_path(path);
+  const RunOutcome listed = run({"check"});
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_NE(listed.out.find("missing_stage REQ-A stage=impl"), std::string::npos) << listed.out;
+}
+
+// Git that cannot be started for want of processes (the user may run one process, quillspan
+// itself) stops the run with a line naming the cause instead of walking the roots.
+TEST_F(HostileRepository, GitThatCannotStartForWantOfProcesses) {
+  if (::geteuid() != 0 || !can_run_as_nobody()) {
+    GTEST_SKIP() << "needs root to run the binary as nobody, whose processes can be limited";
+  }
+  write("quillspan.toml", "[[requirements]]\nid = \"REQ-A\"\n");
+  write("src/a.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  commit_all();
+  give_repository_to_nobody();
+  limit_processes(1);
+  const RunOutcome checked = run({"check"}, true);
+  EXPECT_EQ(checked.status, 2);
+  EXPECT_EQ(checked.out, "");
+  EXPECT_EQ(checked.err,
+            "git ls-files: cannot start git: Resource temporarily unavailable (os error 11)\n");
+}
+
+// A file that git lists below a directory that the user may not search cannot be examined:
+// it is a scan_error, as the walk reports such a directory, and does not vanish from the
+// report. A listed file deleted from the working tree is still passed over silently.
+TEST_F(HostileRepository, ListedFileBelowAnUnsearchableDirectory) {
+  if (::geteuid() == 0 && !can_run_as_nobody()) {
+    GTEST_SKIP() << "running as root, and the binary cannot be run as nobody: permissions "
+                    "would not block the reads";
+  }
+  write("quillspan.toml",
+        "[policy]\nrequired_stages = [\"impl\"]\n\n[[requirements]]\nid = \"REQ-A\"\n");
+  write("src/ok.rs", "// " + tag("impl", "REQ-A") + "\nfn f() {}\n");
+  write("src/sub/hidden.rs", "// " + tag("impl", "REQ-UNDECLARED") + "\nfn g() {}\n");
+  write("src/gone.rs", "// " + tag("impl", "REQ-GONE") + "\nfn h() {}\n");
+  commit_all();
+  fs::remove(repo() / "src/gone.rs");
+  if (::geteuid() == 0) give_repository_to_nobody();
+  ASSERT_EQ(::chmod((repo() / "src/sub").c_str(), 0), 0);
+
+  const json report = list_json(::geteuid() == 0);
+  EXPECT_EQ(finding_lines(report),
+            std::vector<std::string>{"scan_error src/sub/hidden.rs IO error for operation on " +
+                                     (fs::canonical(repo()) / "src/sub/hidden.rs").string() +
+                                     ": Permission denied (os error 13)"})
+      << report.dump(2);
+  EXPECT_EQ(evidence(report, "REQ-A", "impl"), std::vector<std::string>{"src/ok.rs:1"});
+}
+
+// Memory that runs out before main, while the program's static objects are built (the
+// command-line library builds some that allocate), ends the run with the out-of-memory line
+// as it does anywhere else, never with an abort. Between the least address space in which the
+// loader can start the program and the least in which it prints its version, every limit
+// gives either the loader's own failure (status 127) or the out-of-memory line.
+TEST_F(HostileRepository, RunningOutOfMemoryBeforeMain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds reserve terabytes of address space and abort when an "
+                  "allocation fails";
+#endif
+  write("quillspan.toml", "[[requirements]]\nid = \"REQ-A\"\n");
+  const auto version_within = [&](std::uint64_t kib) {
+    limit_address_space(kib << 10);
+    return run({"--version"});
+  };
+  // The least limit, in KiB, at which the version is printed.
+  std::uint64_t low = 1024;
+  std::uint64_t high = 1 << 20;
+  ASSERT_EQ(version_within(high).status, 0);
+  while (high - low > 1) {
+    const std::uint64_t middle = (low + high) / 2;
+    (version_within(middle).status == 0 ? high : low) = middle;
+  }
+  int ran_out = 0;
+  for (std::uint64_t kib = high > 512 ? high - 512 : 0; kib < high; kib += 4) {
+    SCOPED_TRACE("within " + std::to_string(kib) + " KiB");
+    const RunOutcome limited = version_within(kib);
+    EXPECT_EQ(limited.out, "");
+    if (limited.status == 2) {
+      EXPECT_EQ(limited.err, "out of memory\n");
+      ++ran_out;
+    } else {
+      EXPECT_EQ(limited.status, 127) << limited.err;
+    }
+  }
+  // Some limits fall between the loader's needs and the program's: the test cannot pass by
+  // never reaching the program's static objects.
+  EXPECT_GT(ran_out, 0);
 }
 
 }  // namespace

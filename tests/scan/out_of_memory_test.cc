@@ -4,10 +4,6 @@
 // a scan error or passing the file over. Each case runs in a child process in which a seccomp
 // filter makes the chosen calls fail with ENOMEM.
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -15,9 +11,11 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "failing_calls.h"
 #include "scan/reread.h"
 #include "scan/scan_file.h"
 #include "temp_tree.h"
@@ -27,45 +25,12 @@ namespace {
 
 using testing::TempTree;
 
-#if defined(__x86_64__)
-constexpr std::uint32_t k_audit_arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t k_audit_arch = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t k_audit_arch = 0;
-#endif
-
-sock_filter statement(std::uint16_t code, std::uint32_t k) { return {code, 0, 0, k}; }
-
-sock_filter jump_if_equal(std::uint32_t k, std::uint8_t if_true, std::uint8_t if_false) {
-  return {static_cast<std::uint16_t>(BPF_JMP | BPF_JEQ | BPF_K), if_true, if_false, k};
-}
-
-// Makes every later call of the system calls `numbers` by this process fail with ENOMEM;
-// false when the kernel refuses the filter.
-bool fail_with_enomem(const std::vector<long>& numbers) {
-  const auto load = static_cast<std::uint16_t>(BPF_LD | BPF_W | BPF_ABS);
-  const auto give = static_cast<std::uint16_t>(BPF_RET | BPF_K);
-  std::vector<sock_filter> program = {
-      statement(load, offsetof(seccomp_data, arch)),
-      jump_if_equal(k_audit_arch, 1, 0),
-      statement(give, SECCOMP_RET_ALLOW),
-      statement(load, offsetof(seccomp_data, nr)),
-  };
-  for (const long number : numbers) {
-    program.push_back(jump_if_equal(static_cast<std::uint32_t>(number), 0, 1));
-    program.push_back(statement(give, SECCOMP_RET_ERRNO | ENOMEM));
-  }
-  program.push_back(statement(give, SECCOMP_RET_ALLOW));
-  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-
 // Exit statuses of the child: 2 when the operation threw std::bad_alloc, 0 when it returned,
 // 5 when the filter could not be installed.
 void run_with_failing_calls(const std::vector<long>& numbers, const std::function<void()>& body) {
-  if (!fail_with_enomem(numbers)) std::_Exit(5);
+  std::vector<testing::FailingCall> calls;
+  for (const long number : numbers) calls.push_back({number, ENOMEM, std::nullopt});
+  if (!testing::fail_system_calls(calls)) std::_Exit(5);
   try {
     body();
   } catch (const std::bad_alloc&) {
@@ -75,7 +40,7 @@ void run_with_failing_calls(const std::vector<long>& numbers, const std::functio
 }
 
 TEST(ScanOutOfMemoryDeathTest, EnomemFromOpenFstatOrReadOfAScannedFileRunsOutOfMemory) {
-  if (k_audit_arch == 0) GTEST_SKIP() << "no system call numbers for this architecture";
+  if (testing::k_audit_arch == 0) GTEST_SKIP() << "no system call numbers for this architecture";
   TempTree tree;
   tree.write("a.rs", "// [impl->REQ-A]\nfn a() {}\n");
   const StageSet stages{"impl"};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace quillspan {
 namespace {
 
@@ -50,14 +53,18 @@ TEST(Process, EnvironmentOverride) {
 TEST(Process, MissingProgramIsAnError) {
   const auto r = run_process({"quillspan-no-such-program"});
   ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ProcessError::Kind::not_started);
+  EXPECT_EQ(r.error().os_error, ENOENT);
   EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
 }
 
-TEST(Process, KilledChildHasNoExitCode) {
-  const auto r = run_process({"sh", "-c", "kill -9 $$"});
+TEST(Process, KilledChildHasNoExitCodeButItsSignal) {
+  const auto r = run_process({"sh", "-c", "kill -SEGV $$"});
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_FALSE(r->exited_normally);
   EXPECT_EQ(r->exit_code, -1);
+  EXPECT_EQ(r->signal, SIGSEGV);
+  EXPECT_EQ(signal_name(r->signal), "SIGSEGV");
 }
 
 }  // namespace
