@@ -1138,6 +1138,10 @@ TEST_F(HostileRepository, GitThatIsKilledOrRunsOutOfMemory) {
 // Git that cannot be started for want of processes (the user may run one process, quillspan
 // itself) stops the run with a line naming the cause instead of walking the roots.
 TEST_F(HostileRepository, GitThatCannotStartForWantOfProcesses) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the leak checker of sanitizer builds starts a thread at exit, which a limit "
+                  "of one process refuses";
+#endif
   if (::geteuid() != 0 || !can_run_as_nobody()) {
     GTEST_SKIP() << "needs root to run the binary as nobody, whose processes can be limited";
   }
