@@ -47,8 +47,9 @@ Result<void> check_changed_since_value(const std::optional<std::string>& changed
 
 // [impl->REQ-RUN-MANIFEST]
 Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols) {
-  Result<Manifest> manifest = load_manifest(dir);
-  if (!manifest) return unexpected(std::move(manifest).error());
+  Result<LoadedManifest> loaded = load_manifest_with_text(dir);
+  if (!loaded) return unexpected(std::move(loaded).error());
+  const Manifest* manifest = &loaded->manifest;
   const StageSet stages = known_stage_set(*manifest);
   const ScanResult scan = scan_repository(dir, manifest->roots, manifest->exclude,
                                           manifest->extensions, manifest->git, stages);
@@ -58,7 +59,8 @@ Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols
                                   : judge_placement(dir, *manifest, scan);
   merge_findings(model, std::move(placement.findings));
   model.unjudged_files = placement.unjudged_files;
-  return PipelineRun{std::move(manifest).value(), std::move(model), std::move(placement.symbols)};
+  return PipelineRun{std::move(loaded->manifest), std::move(model), std::move(placement.symbols),
+                     std::move(loaded->text)};
 }
 
 HeldModel build_held_model(const std::string& dir) {
