@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/version.h"
 #include "util/invariant.h"
 
 namespace quillspan {
@@ -274,6 +275,17 @@ void add_scope_options(CLI::App& app) {
   add_repeatable(app, "--ids", "IDS", k_scope_ids_help);
 }
 
+void add_list_scope_options(CLI::App& app, const ListScopeHelp& help) {
+  add_repeatable(app, "--missing", "STAGE", help.missing);
+  add_repeatable(app, "--type", "TYPE", help.type);
+  add_scope_options(app);
+}
+
+List read_list_scope(const CLI::App& command) {
+  return List{option_values(command, "--missing"), option_values(command, "--type"),
+              option_values(command, "--group"), comma_split_values(command, "--ids"), false};
+}
+
 // `help [COMMAND]...`: the help of the named command, printed on standard output.
 void add_help_command(CLI::App& app) {
   CLI::App* help = app.add_subcommand(std::string(k_help_command),
@@ -337,7 +349,8 @@ CLI::App& define_cli(CLI::App& app) {
   define_commands(app);
   app.require_subcommand(1);
   // A flag takes no value: "--version=x" is a usage error that names the flag.
-  app.set_version_flag("-V,--version", "quillspan 0.4.0")->disable_flag_override();
+  app.set_version_flag("-V,--version", "quillspan " + std::string(k_version))
+      ->disable_flag_override();
   app.description("Trace requirements via [stage->REQ-ID] tags");
   add_help_command(app);
   return app;
@@ -345,9 +358,7 @@ CLI::App& define_cli(CLI::App& app) {
 
 CLI::App& define_commands(CLI::App& app) {
   CLI::App* list = app.add_subcommand("list");
-  add_repeatable(*list, "--missing", "STAGE");
-  add_repeatable(*list, "--type", "TYPE");
-  add_scope_options(*list);
+  add_list_scope_options(*list);
   add_json_flag(*list);
 
   CLI::App* trace = app.add_subcommand("trace");
@@ -395,9 +406,9 @@ ChangeCommand read_change_command(const CLI::App& change) {
 CliCommand read_command(const CLI::App& command) {
   const std::string& name = command.get_name();
   if (name == "list") {
-    return List{option_values(command, "--missing"), option_values(command, "--type"),
-                option_values(command, "--group"), comma_split_values(command, "--ids"),
-                flag_value(command, "--json")};
+    List list = read_list_scope(command);
+    list.json = flag_value(command, "--json");
+    return list;
   }
   if (name == "trace") {
     return Trace{single_value(command, "ID"), flag_value(command, "--json")};

@@ -77,6 +77,21 @@ void add_json_flag(CLI::App& app);
 // --group NAME and --ids IDS, both repeatable.
 void add_scope_options(CLI::App& app);
 
+// The help texts of --missing and --type. quillspan's `list` shows none; quillspan-report's
+// commands, which take the same options, describe them.
+struct ListScopeHelp {
+  std::string_view missing;
+  std::string_view type;
+};
+
+// The scope options of `list`, in its order: --missing STAGE and --type TYPE (repeatable, with
+// the texts of `help`), then --group and --ids.
+void add_list_scope_options(CLI::App& app, const ListScopeHelp& help = {});
+
+// The values of the scope options of `list` from a parsed command that has them, as a List
+// record with `json` false.
+List read_list_scope(const CLI::App& command);
+
 // `help [COMMAND]...`: the help of the named command, printed on standard output.
 void add_help_command(CLI::App& app);
 

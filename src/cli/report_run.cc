@@ -1,7 +1,8 @@
 // quillspan-report: its command tree is built from the same blocks as quillspan's and parsed
 // by the same step; its run is the pipeline of `check` with each tag's symbol resolved from
 // the parse that placement makes anyway, the selection of `list`, lint's title checks, the
-// manifest's lines and the work tree's prefix, gathered into one report document.
+// manifest's lines (from the text the pipeline loaded) and the work tree's prefix, gathered
+// into one report document.
 #include "cli/report_run.h"
 
 #include <CLI/CLI.hpp>
@@ -10,10 +11,14 @@
 #include <utility>
 
 #include "cli/scope.h"
+#include "cli/version.h"
 #include "lint/title_lint.h"
-#include "manifest/manifest_file.h"
+#include "manifest/reader_error.h"
+#include "manifest/requirement_lines.h"
 #include "report/html_report.h"
+#include "report/html_text.h"
 #include "report/sarif_report.h"
+#include "scan/discovery.h"
 #include "util/invariant.h"
 #include "util/process.h"
 
@@ -21,25 +26,40 @@ namespace quillspan {
 
 namespace {
 
-constexpr std::string_view k_version = "0.4.0";
+// The scope options of `list`, described in the help of both report commands.
+constexpr ListScopeHelp k_scope_help = {
+    "Show only requirements that lack evidence for a required STAGE. Repeatable; a "
+    "requirement lacking any of them is shown",
+    "Show only requirements of type TYPE. Repeatable; unioned"};
 
-void add_list_scope_options(CLI::App& command) {
-  add_repeatable(command, "--missing", "STAGE");
-  add_repeatable(command, "--type", "TYPE");
-  add_scope_options(command);
+// `value` between single quotes, with control and other non-printing characters, the
+// backslash and the double quote escaped as a TOML-style literal shows them, so that the
+// message stays on one line whatever the value holds.
+std::string shown_value(std::string_view value) {
+  const std::string quoted = quote_text(value);
+  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
 }
 
-List read_list_scope(const CLI::App& command) {
-  return List{option_values(command, "--missing"), option_values(command, "--type"),
-              option_values(command, "--group"), comma_split_values(command, "--ids"), false};
+// The scope a document was made with, as given, and the size of the whole manifest.
+ReportScope report_scope(const List& scope, const Manifest& manifest) {
+  return ReportScope{scope.missing, scope.req_type, scope.group, scope.ids,
+                     manifest.requirements.size()};
 }
 
 // The current directory relative to the top of the git work tree, as git prints it (ending
-// in '/'); empty at the top, outside a work tree, or when git cannot run.
-std::string work_tree_prefix(const std::string& dir) {
+// in '/'); empty at the top, outside a work tree, or when git is not there. Fails when git
+// gave no answer (killed, not started for want of resources, output lost); throws
+// std::bad_alloc when git says it ran out of memory.
+Result<std::string> work_tree_prefix(const std::string& dir) {
   const Result<ProcessOutput, ProcessError> prefix =
-      run_process({"git", "-C", dir, "rev-parse", "--show-prefix"});
-  if (!prefix || !prefix->exited_normally || prefix->exit_code != 0) return "";
+      run_process({"git", "-C", dir, "rev-parse", "--show-prefix"}, {{"LC_ALL", "C"}});
+  if (std::optional<std::string> lost = lost_answer(prefix, "git")) {
+    return unexpected("git rev-parse --show-prefix: " + *lost);
+  }
+  if (!prefix || prefix->exit_code != 0) {
+    if (prefix && says_out_of_memory(prefix->stderr_bytes)) throw std::bad_alloc();
+    return std::string();
+  }
   std::string text = prefix->stdout_bytes;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
@@ -52,9 +72,9 @@ std::unique_ptr<CLI::App> build_report_cli_definition() {
   app->description("Render the trace report of quillspan check as SARIF or HTML");
   CLI::App* sarif =
       app->add_subcommand("sarif", "Write the findings as a SARIF 2.1.0 log for code scanning");
-  add_list_scope_options(*sarif);
+  add_list_scope_options(*sarif, k_scope_help);
   CLI::App* html = app->add_subcommand("html", "Write a self-contained HTML trace report");
-  add_list_scope_options(*html);
+  add_list_scope_options(*html, k_scope_help);
   add_single(*html, "--source-url", "TEMPLATE",
              "Link code locations to TEMPLATE with {path} and {line} filled in");
   app->require_subcommand(1);
@@ -74,6 +94,7 @@ std::variant<ReportCli, ParserExit> parse_report_command_line(
   const CLI::App& command = *chosen.front();
   ReportCli cli;
   cli.scope = read_list_scope(command);
+  cli.arguments = args;
   if (command.get_name() == "html") {
     cli.format = ReportFormat::html;
     cli.source_url = optional_value(command, "--source-url");
@@ -83,8 +104,26 @@ std::variant<ReportCli, ParserExit> parse_report_command_line(
   return cli;
 }
 
+Result<void> check_source_url_value(const std::optional<std::string>& source_url) {
+  // A template must give a link on every row: is_http_url is the test the page applies to a
+  // filled-in link, and without "{path}" every row would link to the same place.
+  if (!source_url ||
+      (is_http_url(*source_url) && source_url->find("{path}") != std::string::npos)) {
+    return {};
+  }
+  return unexpected(
+      "invalid argument: --source-url expects an http: or https: URL with {path} (got " +
+      shown_value(*source_url) + ")");
+}
+
 // [impl->REQ-REPORT-RUN]
-Result<std::string> run_report(const ReportCli& cli, const std::string& dir) {
+Result<ReportDocument> build_report(const ReportCli& cli, const std::string& dir) {
+  // The template first: it depends on nothing in the repository, so, like check's --fail-on, it
+  // is refused even when the manifest is bad too, and before any file is scanned.
+  if (Result<void> ok = check_source_url_value(cli.source_url); !ok) {
+    return unexpected(ok.error());
+  }
+
   // The pipeline of check, and the refusals of list in list's order.
   Result<PipelineRun> pipeline = run_pipeline(dir, PipelineSymbols::resolve);
   if (!pipeline) return unexpected(std::move(pipeline).error());
@@ -105,19 +144,27 @@ Result<std::string> run_report(const ReportCli& cli, const std::string& dir) {
   });
   const std::vector<Finding> title_findings = check_requirement_quality(pipeline->manifest);
 
-  // Where the requirements stand in the manifest, read again as the loader read it.
-  Result<std::string> manifest_text = read_manifest_file(dir);
+  // Where the requirements stand in the manifest, from the very text the pipeline loaded.
   const std::unordered_map<std::string, RequirementLines> lines =
-      manifest_text ? requirement_lines(*manifest_text)
-                    : std::unordered_map<std::string, RequirementLines>{};
+      requirement_lines(pipeline->manifest_text);
 
-  const ReportDocument document = build_report_document(
-      ReportSources{model, selection.rows, selection.findings, title_findings, pipeline->manifest,
-                    lines, pipeline->symbols, work_tree_prefix(dir), std::string(k_version)});
+  Result<std::string> top_prefix = work_tree_prefix(dir);
+  if (!top_prefix) return unexpected(std::move(top_prefix).error());
+  ReportDocument document = build_report_document(ReportSources{
+      model, selection.rows, selection.findings, title_findings, pipeline->manifest, lines,
+      pipeline->symbols, std::move(top_prefix).value(), std::string(k_version)});
+  document.scope = report_scope(scope_args, pipeline->manifest);
+  document.arguments = cli.arguments;
+  return document;
+}
+
+Result<std::string> run_report(const ReportCli& cli, const std::string& dir) {
+  Result<ReportDocument> document = build_report(cli, dir);
+  if (!document) return unexpected(std::move(document).error());
   if (cli.format == ReportFormat::html) {
-    return render_html_report(document, HtmlOptions{cli.source_url});
+    return render_html_report(*document, HtmlOptions{cli.source_url});
   }
-  return render_sarif_report(document);
+  return render_sarif_report(*document);
 }
 
 ProcessOutcome report_cli_main(const std::vector<std::string>& args) {
@@ -128,13 +175,9 @@ ProcessOutcome report_cli_main(const std::vector<std::string>& args) {
   }
 
   // Run in the current directory: the document on standard output, or one error message.
-  std::error_code error;
-  const std::filesystem::path cwd = std::filesystem::current_path(error);
-  if (error) {
-    return ProcessOutcome{
-        "", "cannot read current directory: " + os_error_text(error.value()) + "\n", 2};
-  }
-  Result<std::string> document = run_report(std::get<ReportCli>(parsed), cwd.string());
+  Result<std::string> cwd = current_directory();
+  if (!cwd) return ProcessOutcome{"", cwd.error() + "\n", 2};
+  Result<std::string> document = run_report(std::get<ReportCli>(parsed), *cwd);
   if (!document) return ProcessOutcome{"", document.error() + "\n", 2};
   return ProcessOutcome{std::move(document).value(), "", 0};
 }

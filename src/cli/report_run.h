@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/run.h"
+#include "report/report_document.h"
 
 namespace quillspan {
 
@@ -22,6 +23,8 @@ struct ReportCli {
   // --missing, --type, --group and --ids, with the meaning they have for `list`.
   List scope;
   std::optional<std::string> source_url;  // html: --source-url TEMPLATE
+  // The arguments as given, without the program name: the document records them.
+  std::vector<std::string> arguments;
 };
 
 // The command tree of quillspan-report.
@@ -31,8 +34,18 @@ std::unique_ptr<CLI::App> build_report_cli_definition();
 // parser shows instead (help, version, a usage error), as quillspan's parse does.
 std::variant<ReportCli, ParserExit> parse_report_command_line(const std::vector<std::string>& args);
 
-// Runs the pipeline in `dir` and renders the document; fails with the message quillspan gives
-// for the same error (a manifest error, a refused scope value).
+// Succeeds for an absent template and for one that is an http: or https: URL (the scheme in
+// any case) holding "{path}"; otherwise fails with the one-line "invalid argument: " message
+// that shows the value with its control characters escaped.
+Result<void> check_source_url_value(const std::optional<std::string>& source_url);
+
+// The template is checked first, as nothing in the manifest bears on it; then the pipeline runs
+// in `dir` and the document is built from the rows and findings that the scope selects, with
+// the scope and the arguments it was made with. Fails with the message quillspan gives for
+// the same error (a manifest error, a refused scope value).
+Result<ReportDocument> build_report(const ReportCli& cli, const std::string& dir);
+
+// build_report, rendered in the chosen format.
 Result<std::string> run_report(const ReportCli& cli, const std::string& dir);
 
 // Parses `args` (without the program name) and writes the chosen report on standard output

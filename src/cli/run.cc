@@ -62,16 +62,18 @@ Result<PipelineRun> trace_repository(const std::string& dir, Manifest manifest,
                                   : judge_placement(dir, manifest, *scan);
   merge_findings(model, std::move(placement.findings));
   model.unjudged_files = placement.unjudged_files;
-  return PipelineRun{std::move(manifest), std::move(model), std::move(placement.symbols)};
+  return PipelineRun{std::move(manifest), std::move(model), std::move(placement.symbols), {}};
 }
 
 }  // namespace
 
 // [impl->REQ-RUN-MANIFEST]
 Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols) {
-  Result<Manifest> manifest = load_manifest(dir);
-  if (!manifest) return unexpected(std::move(manifest).error());
-  return trace_repository(dir, std::move(manifest).value(), symbols);
+  Result<LoadedManifest> loaded = load_manifest_with_text(dir);
+  if (!loaded) return unexpected(std::move(loaded).error());
+  Result<PipelineRun> pipeline = trace_repository(dir, std::move(loaded->manifest), symbols);
+  if (pipeline) pipeline->manifest_text = std::move(loaded->text);
+  return pipeline;
 }
 
 Result<HeldModel> build_held_model(const std::string& dir) {

@@ -33,12 +33,13 @@ Result<std::string> current_directory();
 // the command's error message; "cannot read current directory: ..." when there is none.
 Result<CommandOutcome> run(Cli cli);
 
-// What the pipeline leaves: the loaded manifest, the trace model, and the definition each tag
-// attaches to when they were asked for.
+// What the pipeline leaves: the loaded manifest, the trace model, the definition each tag
+// attaches to when they were asked for, and the manifest's text as it was loaded.
 struct PipelineRun {
   Manifest manifest;
   TraceModel model;
   TagSymbolMap symbols;
+  std::string manifest_text;
 };
 
 // Whether the pipeline also resolves each tag's enclosing definition (from the parse that

@@ -82,6 +82,16 @@ using StageSet = std::unordered_set<std::string>;
 // Reads and validates `dir`/quillspan.toml; fails with a "manifest_error: " message.
 Result<Manifest> load_manifest(const std::string& dir);
 
+// A validated manifest with the text it was read from, for what needs more of the text than
+// the records hold (the lines of the entries), without reading the file a second time.
+struct LoadedManifest {
+  Manifest manifest;
+  std::string text;
+};
+
+// load_manifest, keeping the text that was read, parsed and validated.
+Result<LoadedManifest> load_manifest_with_text(const std::string& dir);
+
 // doc, impl, unit, int and every custom stage name of `manifest`.
 StageSet known_stage_set(const Manifest& manifest);
 

@@ -14,6 +14,16 @@ namespace quillspan {
 
 namespace {
 
+// The definition that a tag at `path`:`line` attaches to, when one was resolved.
+std::optional<std::string> symbol_at(const TagSymbolMap& symbols, const std::string& path,
+                                     std::uint64_t line) {
+  const auto file = symbols.find(path);
+  if (file == symbols.end()) return std::nullopt;
+  const auto symbol = file->second.find(line);
+  if (symbol == file->second.end()) return std::nullopt;
+  return symbol->second;
+}
+
 ReportStage report_stage(const TraceRow& row, const std::string& name,
                          const TagSymbolMap& symbols) {
   ReportStage stage;
@@ -25,13 +35,7 @@ ReportStage report_stage(const TraceRow& row, const std::string& name,
   stage.satisfied = status->second.satisfied;
   for (const Evidence& evidence : status->second.evidence) {
     ReportEvidence item{evidence, std::nullopt};
-    if (!evidence.is_signoff()) {
-      const auto file = symbols.find(evidence.path);
-      if (file != symbols.end()) {
-        const auto symbol = file->second.find(evidence.line);
-        if (symbol != file->second.end()) item.symbol = symbol->second;
-      }
-    }
+    if (!evidence.is_signoff()) item.symbol = symbol_at(symbols, evidence.path, evidence.line);
     stage.evidence.push_back(std::move(item));
   }
   return stage;
@@ -125,7 +129,11 @@ ReportDocument build_report_document(const ReportSources& sources) {
   document.findings.reserve(findings.size());
   for (Finding& finding : findings) {
     ReportLocation location = finding_location(finding, sources);
-    document.findings.push_back(ReportFinding{std::move(finding), std::move(location)});
+    std::optional<std::string> symbol;
+    if (finding.path && finding.line)
+      symbol = symbol_at(sources.symbols, *finding.path, *finding.line);
+    document.findings.push_back(
+        ReportFinding{std::move(finding), std::move(location), std::move(symbol)});
   }
   return document;
 }

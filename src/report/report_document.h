@@ -55,10 +55,13 @@ struct ReportRequirement {
 
 // One finding with the place a code host should show it at: its own path and line (line 1
 // when it has a path and no line), or the requirement's entry in quillspan.toml (the `id`
-// line; the `title` line for a requirement_quality finding).
+// line; the `title` line for a requirement_quality finding). `symbol` is the qualified name
+// of the definition that the tag at the finding's path and line attaches to, when symbols were
+// resolved for that tag (those of declared requirements).
 struct ReportFinding {
   Finding finding;
   ReportLocation location;
+  std::optional<std::string> symbol;
 };
 
 // The scope options a report was made with, each value as given on the command line (--ids

@@ -1,15 +1,21 @@
 // Renders a report document as a SARIF 2.1.0 log: one run whose driver describes the finding
-// codes that its results use, and one result per finding in document order. Every result
-// points at a file and line relative to the top of the work tree (uriBaseId %SRCROOT%), so a
-// code host can place it on a line of a pull request. Nothing of the machine or the moment
+// codes that its results use, the invocation with its arguments, and one result per finding
+// in document order. Every result points at a file and line relative to the top of the work
+// tree (uriBaseId %SRCROOT%), so a code host can place it on a line of a pull request, and
+// carries a fingerprint of what the finding is about, never of its line, so that the host
+// tells findings apart and follows each across runs. Nothing of the machine or the moment
 // goes in, so the same document always gives the same bytes.
 #include "report/sarif_report.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "output/json_text.h"
+#include "util/fnv1a.h"
 #include "util/uri.h"
 
 namespace quillspan {
@@ -20,6 +26,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view k_schema = "https://json.schemastore.org/sarif-2.1.0.json";
 constexpr std::string_view k_source_root = "%SRCROOT%";
+// The program whose invocation the log records.
+constexpr std::string_view k_program = "quillspan-report";
+// The key of the results' own fingerprint. Its version changes whenever what goes into the
+// fingerprint changes, so that a host never compares values built in two ways.
+constexpr std::string_view k_fingerprint_key = "quillspan/v1";
 
 // What a code host shows about one finding code: a title, an explanation and what to do.
 struct RuleText {
@@ -135,13 +146,111 @@ Json location_json(const ReportLocation& location, const std::string& top_prefix
   return entry;
 }
 
-Json result_json(const ReportFinding& entry, const std::string& top_prefix) {
+// Appends one part of a finding's identity: a mark for an absent part, or the length and the
+// bytes of a present one, so that no two different lists of parts give the same text.
+void append_identity_part(std::string& out, const std::optional<std::string_view>& part) {
+  if (!part) {
+    out += '-';
+    return;
+  }
+  out += std::to_string(part->size());
+  out += ':';
+  out += *part;
+}
+
+std::optional<std::string_view> borrow(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// What a finding is about, whatever line it stands on: its code, requirement, stage and
+// criterion, the path from the top of the work tree (a requirement's finding has the
+// manifest's), and the definition its tag attaches to. The message stays out: it is worded
+// for people, and some messages name a line.
+std::string finding_identity(const ReportFinding& entry, const std::string& top_prefix) {
+  const Finding& finding = entry.finding;
+  std::string identity;
+  append_identity_part(identity, finding.code);
+  append_identity_part(identity, borrow(finding.requirement_id));
+  append_identity_part(identity, borrow(finding.stage));
+  append_identity_part(identity, borrow(finding.criterion));
+  append_identity_part(identity, top_prefix + entry.location.path);
+  append_identity_part(identity, borrow(entry.symbol));
+  return identity;
+}
+
+// `value` as 16 lower-case hexadecimal digits.
+std::string hex_digits(std::uint64_t value) {
+  constexpr std::string_view k_digits = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit) {
+    *digit = k_digits[value & 0xfU];
+    value >>= 4U;
+  }
+  return hex;
+}
+
+// One fingerprint per finding, in document order: the FNV-1a 64 hash, as 16 hex digits, of its
+// identity and of its rank among the findings of the same identity. Findings that differ only
+// in their lines (two undeclared tags of one id in one file, say) are told apart by that rank,
+// which follows the document order, that is the order of their lines; moving lines keeps it.
+std::vector<std::string> finding_fingerprints(const std::vector<ReportFinding>& findings,
+                                              const std::string& top_prefix) {
+  std::unordered_map<std::string, std::uint64_t> seen;
+  std::vector<std::string> fingerprints;
+  fingerprints.reserve(findings.size());
+  for (const ReportFinding& entry : findings) {
+    std::string identity = finding_identity(entry, top_prefix);
+    const std::uint64_t rank = ++seen[identity];
+    append_identity_part(identity, std::to_string(rank));
+    fingerprints.push_back(hex_digits(fnv1a_64(identity)));
+  }
+  return fingerprints;
+}
+
+Json result_json(const ReportFinding& entry, const std::string& top_prefix,
+                 const std::string& fingerprint) {
   Json result = Json::object();
   result["ruleId"] = std::string(entry.finding.code);
   result["level"] = std::string(sarif_level(entry.finding.severity));
   result["message"] = text_object(message_text(entry.finding));
   result["locations"] = Json::array({location_json(entry.location, top_prefix)});
+  result["partialFingerprints"] = Json::object({{std::string(k_fingerprint_key), fingerprint}});
   return result;
+}
+
+// `argument` as a POSIX shell reads it back: as is when it holds only characters that the
+// shell takes literally, else between single quotes (a quote inside written as '\'').
+std::string shell_word(std::string_view argument) {
+  const auto is_plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-_./:=@%+,").find(c) != std::string_view::npos;
+  };
+  if (!argument.empty() && std::all_of(argument.begin(), argument.end(), is_plain)) {
+    return std::string(argument);
+  }
+  std::string word = "'";
+  for (const char c : argument) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  word += '\'';
+  return word;
+}
+
+// The one invocation of the run: the arguments as given, and the command line that repeats it.
+// A log is written only by a run that succeeded.
+Json invocation_json(const std::vector<std::string>& arguments) {
+  std::string command_line(k_program);
+  for (const std::string& argument : arguments) command_line += ' ' + shell_word(argument);
+  Json invocation = Json::object();
+  invocation["commandLine"] = std::move(command_line);
+  invocation["arguments"] = arguments;
+  invocation["executionSuccessful"] = true;
+  return invocation;
 }
 
 }  // namespace
@@ -153,13 +262,16 @@ std::string render_sarif_report(const ReportDocument& document) {
   driver["version"] = document.tool_version;
   driver["rules"] = rules_json(document.findings);
 
+  const std::vector<std::string> fingerprints =
+      finding_fingerprints(document.findings, document.top_prefix);
   Json results = Json::array();
-  for (const ReportFinding& entry : document.findings) {
-    results.push_back(result_json(entry, document.top_prefix));
+  for (std::size_t i = 0; i < document.findings.size(); ++i) {
+    results.push_back(result_json(document.findings[i], document.top_prefix, fingerprints[i]));
   }
 
   Json run = Json::object();
   run["tool"] = Json::object({{"driver", std::move(driver)}});
+  run["invocations"] = Json::array({invocation_json(document.arguments)});
   run["results"] = std::move(results);
 
   Json log = Json::object();

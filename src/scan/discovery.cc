@@ -172,23 +172,13 @@ bool says_out_of_memory(std::string_view stderr_text) {
 }
 
 Result<ListingAnswer> judge_failed_listing(const Result<ProcessOutput, ProcessError>& run) {
-  if (!run) {
-    const ProcessError& error = run.error();
-    if (error.kind == ProcessError::Kind::output_lost) {
-      return unexpected("git ls-files: " + error.message);
-    }
-    // A system short of processes or descriptors says nothing about the repository; git that
-    // cannot be found or executed here is as if it were not installed.
-    if (is_lack_of_resources(error.os_error)) {
-      return unexpected("git ls-files: cannot start git: " + error.message);
-    }
-    return ListingAnswer::no_listing;
+  // A git that was killed, could not start for want of processes or descriptors, or whose
+  // output was lost said nothing about the repository; one that cannot be found or executed
+  // here is as if it were not installed.
+  if (std::optional<std::string> lost = lost_answer(run, "git")) {
+    return unexpected("git ls-files: " + *lost);
   }
-  if (!run->exited_normally) {
-    return unexpected("git ls-files: killed by " + signal_name(run->signal) + " (signal " +
-                      std::to_string(run->signal) + ")");
-  }
-  if (says_out_of_memory(run->stderr_bytes)) throw std::bad_alloc();
+  if (run && says_out_of_memory(run->stderr_bytes)) throw std::bad_alloc();
   return ListingAnswer::no_listing;
 }
 

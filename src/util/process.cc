@@ -98,6 +98,21 @@ bool is_lack_of_resources(int error) {
   return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
+std::optional<std::string> lost_answer(const Result<ProcessOutput, ProcessError>& run,
+                                       std::string_view program) {
+  if (run) {
+    if (run->exited_normally) return std::nullopt;
+    return "killed by " + signal_name(run->signal) + " (signal " + std::to_string(run->signal) +
+           ")";
+  }
+  const ProcessError& error = run.error();
+  if (error.kind == ProcessError::Kind::output_lost) return error.message;
+  if (is_lack_of_resources(error.os_error)) {
+    return "cannot start " + std::string(program) + ": " + error.message;
+  }
+  return std::nullopt;
+}
+
 std::string signal_name(int number) {
   if (const char* abbreviation = ::sigabbrev_np(number)) return "SIG" + std::string(abbreviation);
   return "signal " + std::to_string(number);

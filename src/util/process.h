@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,13 @@ Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& 
 // True when `error` (an errno value) says that the system lacked the resources to start a
 // process or open its pipes: processes, memory or file descriptors.
 bool is_lack_of_resources(int error);
+
+// Why `run`, a run of `program`, gave no answer of its own, such as "killed by SIGKILL
+// (signal 9)" or "cannot start git: ..." (for want of resources), or what failed while its
+// output was read. None when the program ran to its end, whatever its status, or could not
+// be found or executed at all (the answer then is that it is not there).
+std::optional<std::string> lost_answer(const Result<ProcessOutput, ProcessError>& run,
+                                       std::string_view program);
 
 // The operating system's short name of signal `number` ("SIGKILL"), or "signal N" when it
 // has none.

@@ -20,6 +20,7 @@
 
 #include "manifest/manifest.h"
 #include "manifest/raw_manifest.h"
+#include "manifest/requirement_lines.h"
 #include "util/process.h"
 
 namespace quillspan {
@@ -527,6 +528,33 @@ TEST_F(LoadManifest, RepositoryRootReachedThroughALink) {
   const Result<Manifest> linked = load_manifest((m_dir / "link").string());
   ASSERT_TRUE(linked) << linked.error();
   EXPECT_EQ(linked.value().roots, (std::vector<std::string>{"src", "."}));
+}
+
+// The text handed back is the one that was validated: the lines of the entries come from it,
+// so a manifest rewritten after the load cannot move them.
+TEST_F(LoadManifest, TextKeptFromTheLoadGivesTheLinesOfItsEntries) {
+  const std::string text =
+      "[[requirements]]\n"
+      "id = \"REQ-A\"\n"
+      "title = \"Lock the account\"\n";
+  write_manifest(text);
+  const Result<LoadedManifest> loaded = load_manifest_with_text(dir());
+  ASSERT_TRUE(loaded) << loaded.error();
+  write_manifest("# moved\n# down\n" + text);
+
+  EXPECT_EQ(loaded->text, text);
+  ASSERT_EQ(loaded->manifest.requirements.size(), 1u);
+  EXPECT_EQ(loaded->manifest.requirements[0].id, "REQ-A");
+  const auto lines = requirement_lines(loaded->text);
+  ASSERT_EQ(lines.count("REQ-A"), 1u);
+  EXPECT_EQ(lines.at("REQ-A").id_line, 2u);
+  EXPECT_EQ(lines.at("REQ-A").title_line, 3u);
+
+  // A failing load gives the message of load_manifest.
+  write_manifest("[[requirements]]\nid = 3\n");
+  const Result<LoadedManifest> failed = load_manifest_with_text(dir());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), load_manifest(dir()).error());
 }
 
 }  // namespace

@@ -111,8 +111,12 @@ TEST(ReportDocument, RowsGainPriorityGroupsStagesAndSymbols) {
   EXPECT_EQ(a.stages[3].evidence[0].evidence.url, "https://ci.example.test/7");
 }
 
+// Findings keep their order and gain their location, and a tag's finding the symbol of the
+// definition its line attaches to.
 TEST(ReportDocument, FindingsMergedWithTitleFindingsOfShownRowsAndLocated) {
-  const Fixture f;
+  Fixture f;
+  f.model.findings.push_back(
+      make_finding(finding_code::misplaced_tag, "REQ-A", "src/a.rs", 4, Priority::should));
   const std::vector<const TraceRow*> rows = {&f.model.rows[0], &f.model.rows[1]};
   std::vector<const Finding*> findings;
   for (const Finding& finding : f.model.findings) findings.push_back(&finding);
@@ -123,13 +127,15 @@ TEST(ReportDocument, FindingsMergedWithTitleFindingsOfShownRowsAndLocated) {
     std::string_view code;
     std::string path;
     std::uint64_t line;
+    std::optional<std::string> symbol;
   };
   // By code: REQ-C's title finding is left out, as REQ-C is not shown.
   const std::vector<Expected> expected = {
-      {finding_code::missing_stage, "quillspan.toml", 10},
-      {finding_code::requirement_quality, "quillspan.toml", 9},
-      {finding_code::scan_error, "bin/x.rs", 1},
-      {finding_code::undeclared_id, "src/a.rs", 12},
+      {finding_code::misplaced_tag, "src/a.rs", 4, "Account::lock"},
+      {finding_code::missing_stage, "quillspan.toml", 10, std::nullopt},
+      {finding_code::requirement_quality, "quillspan.toml", 9, std::nullopt},
+      {finding_code::scan_error, "bin/x.rs", 1, std::nullopt},
+      {finding_code::undeclared_id, "src/a.rs", 12, std::nullopt},  // line 12 has none
   };
   ASSERT_EQ(document.findings.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -137,6 +143,7 @@ TEST(ReportDocument, FindingsMergedWithTitleFindingsOfShownRowsAndLocated) {
     EXPECT_EQ(document.findings[i].finding.code, expected[i].code);
     EXPECT_EQ(document.findings[i].location.path, expected[i].path);
     EXPECT_EQ(document.findings[i].location.line, expected[i].line);
+    EXPECT_EQ(document.findings[i].symbol, expected[i].symbol);
   }
 }
 

@@ -3,13 +3,16 @@
 // names with a space, '#', '%' and a non-ASCII letter. The SARIF results must match the
 // findings of `check --json` (or `list --json` for the scope options that only list takes)
 // and `lint --json` one for one on code, level, URI and line, and two runs must give the same
-// bytes. Outside git the URIs are relative to the current directory.
+// bytes. Outside git the URIs are relative to the current directory. Every result carries a
+// fingerprint of its own, distinct from every other result's and unchanged when lines move,
+// and the log records the arguments it was made with.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -363,6 +366,16 @@ TEST_F(SarifEndToEnd, ScopeOptionsSelectAsList) {
     const json log = sarif(scope);
     EXPECT_EQ(describe(result_keys(log)), describe(expected));
     expect_rules_match_results(log);
+    // The log says how it was scoped.
+    std::vector<std::string> arguments = {"sarif"};
+    arguments.insert(arguments.end(), scope.begin(), scope.end());
+    const json& invocations = log["runs"][0]["invocations"];
+    ASSERT_EQ(invocations.size(), 1U);
+    EXPECT_EQ(invocations[0]["arguments"], arguments);
+    EXPECT_EQ(invocations[0]["executionSuccessful"], true);
+    std::string command_line = "quillspan-report";
+    for (const std::string& argument : arguments) command_line += " " + argument;
+    EXPECT_EQ(invocations[0]["commandLine"], command_line);
   }
 }
 
@@ -430,6 +443,90 @@ TEST_F(SarifEndToEnd, OutsideGitUrisAreRelativeToCurrentDirectory) {
   const json log = sarif({});
   EXPECT_EQ(describe(result_keys(log)), describe(expected_keys(check, lint, row_ids(check), "")));
   EXPECT_FALSE(result_keys(log).empty());
+}
+
+// One result as the fingerprint tests see it: code, URI, message and fingerprint.
+using Identified = std::tuple<std::string, std::string, std::string, std::string>;
+
+std::vector<Identified> identified_results(const json& log) {
+  std::vector<Identified> results;
+  for (const json& result : log.at("runs").at(0).at("results")) {
+    EXPECT_EQ(result.at("partialFingerprints").size(), 1U);
+    results.emplace_back(
+        result.at("ruleId"),
+        result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+        result.at("message").at("text"), result.at("partialFingerprints").at("quillspan/v1"));
+  }
+  return results;
+}
+
+std::vector<std::uint64_t> start_lines(const json& log) {
+  std::vector<std::uint64_t> lines;
+  for (const json& result : log.at("runs").at(0).at("results")) {
+    lines.push_back(
+        result.at("locations").at(0).at("physicalLocation").at("region").at("startLine"));
+  }
+  return lines;
+}
+
+// Findings that a code host would otherwise take for one (three missing stages and two title
+// findings of one requirement on the same manifest lines, two tags of one stage and id that
+// attach to nothing in one file, two undeclared tags of one id in one file) get distinct
+// fingerprints; lines inserted above every tag and requirement change no fingerprint; a
+// scoped log gives its results the fingerprints of the whole log.
+// [int->REQ-REPORT-SARIF]
+TEST_F(SarifEndToEnd, FingerprintsAreDistinctAndUnmovedByLines) {
+  m_work = m_top / "repo";
+  const std::string manifest =
+      "[[requirements]]\n"
+      "id = \"REQ-A\"\n"
+      "title = \"TBD\"\n"
+      "required_stages = [\"doc\", \"impl\", \"unit\"]\n"
+      "\n"
+      "[[requirements]]\n"
+      "id = \"REQ-B\"\n"
+      "title = \"Export the audit log as comma separated values\"\n"
+      "required_stages = [\"impl\"]\n";
+  const std::string source = "// " + tag("impl", "REQ-B") + "\npub fn export() {}\n\n// " +
+                             tag("impl", "REQ-GHOST-1") + "\npub fn a() {}\n// " +
+                             tag("impl", "REQ-GHOST-1") + "\npub fn b() {}\n\n// " +
+                             tag("unit", "REQ-B") + "\n\n// " + tag("unit", "REQ-B") + "\n";
+  const auto write_repository = [&](bool moved) {
+    write_file(m_work / "quillspan.toml", (moved ? "# moved\n# down\n\n" : "") + manifest);
+    write_file(m_work / "src" / "export.rs", (moved ? "// moved\n// down\n\n" : "") + source);
+  };
+  write_repository(false);
+  const json before = sarif({});
+  write_repository(true);
+  const json after = sarif({});
+
+  const std::vector<Identified> first = identified_results(before);
+  std::map<std::string, std::size_t> per_code;
+  std::set<std::string> fingerprints;
+  for (const auto& [code, uri, message, fingerprint] : first) {
+    ++per_code[code];
+    EXPECT_TRUE(fingerprints.insert(fingerprint).second) << code << " " << message;
+  }
+  EXPECT_EQ(per_code, (std::map<std::string, std::size_t>{{"misplaced_tag", 2},
+                                                          {"missing_stage", 3},
+                                                          {"requirement_quality", 2},
+                                                          {"undeclared_id", 2}}));
+  EXPECT_EQ(identified_results(after), first);
+  const std::vector<std::uint64_t> lines_before = start_lines(before);
+  const std::vector<std::uint64_t> lines_after = start_lines(after);
+  ASSERT_EQ(lines_after.size(), lines_before.size());
+  for (std::size_t i = 0; i < lines_before.size(); ++i) {
+    EXPECT_EQ(lines_after[i], lines_before[i] + 3) << i;
+  }
+
+  // REQ-B has no finding of its own: the scoped log holds the four findings about tags, which
+  // every scope shows, each with the fingerprint it has in the whole log.
+  const json scoped = sarif({"--ids", "REQ-B"});
+  const std::vector<Identified> scoped_results = identified_results(scoped);
+  EXPECT_EQ(scoped_results.size(), 4U);
+  for (const Identified& result : scoped_results) {
+    EXPECT_NE(std::find(first.begin(), first.end(), result), first.end()) << std::get<2>(result);
+  }
 }
 
 }  // namespace

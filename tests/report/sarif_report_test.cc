@@ -1,10 +1,12 @@
 // The SARIF log of hand-built report documents: its exact layout, the rules of the codes in
-// use, levels, messages, percent-encoded URIs from the top of the work tree, and stable bytes.
+// use, levels, messages, percent-encoded URIs from the top of the work tree, the fingerprints
+// that tell findings apart whatever their lines, the invocation, and stable bytes.
 #include "report/sarif_report.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ using Json = nlohmann::json;
 ReportDocument document_with(std::vector<ReportFinding> findings, std::string top_prefix = "") {
   ReportDocument document;
   document.tool_version = "0.4.0";
+  document.arguments = {"sarif"};
   document.findings = std::move(findings);
   document.top_prefix = std::move(top_prefix);
   return document;
@@ -43,6 +46,15 @@ TEST(RenderSarifReport, EmptyDocumentIsOneRunWithoutRulesOrResults) {
           "rules": []
         }
       },
+      "invocations": [
+        {
+          "commandLine": "quillspan-report sarif",
+          "arguments": [
+            "sarif"
+          ],
+          "executionSuccessful": true
+        }
+      ],
       "results": []
     }
   ]
@@ -80,6 +92,15 @@ TEST(RenderSarifReport, WritesOneResultWithItsRuleAndLocation) {
           ]
         }
       },
+      "invocations": [
+        {
+          "commandLine": "quillspan-report sarif",
+          "arguments": [
+            "sarif"
+          ],
+          "executionSuccessful": true
+        }
+      ],
       "results": [
         {
           "ruleId": "parse_error",
@@ -99,7 +120,10 @@ TEST(RenderSarifReport, WritesOneResultWithItsRuleAndLocation) {
                 }
               }
             }
-          ]
+          ],
+          "partialFingerprints": {
+            "quillspan/v1": "0857a6191ae39130"
+          }
         }
       ]
     }
@@ -249,6 +273,118 @@ TEST(RenderSarifReport, SameDocumentGivesSameBytes) {
   const Json& last = sarif["runs"][0]["results"][3];
   EXPECT_EQ(last["message"]["text"], "cannot read \xEF\xBF\xBD");
   EXPECT_EQ(last["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "svc/bad%FF.rs");
+}
+
+// A finding's fingerprint is built from what it is about (code, requirement, stage, criterion,
+// path from the top, the symbol its tag attaches to), never from its line or message; findings
+// that agree on all of that are told apart by their order.
+// [unit->REQ-REPORT-SARIF]
+TEST(RenderSarifReport, FingerprintsTellFindingsApartAndIgnoreLines) {
+  const auto missing = [](const std::string& stage, std::uint64_t line) {
+    ReportFinding entry = report_finding(finding_code::missing_stage, Priority::must, "REQ-A",
+                                         "quillspan.toml", line, "missing " + stage);
+    entry.finding.stage = stage;
+    return entry;
+  };
+  const auto title = [](const std::string& criterion, std::uint64_t line) {
+    ReportFinding entry = report_finding(finding_code::requirement_quality, Priority::must, "REQ-A",
+                                         "quillspan.toml", line, criterion);
+    entry.finding.criterion = criterion;
+    return entry;
+  };
+  const auto undeclared = [](std::uint64_t line, std::optional<std::string> symbol) {
+    ReportFinding entry = report_finding(finding_code::undeclared_id, Priority::must, "REQ-X",
+                                         "src/a.rs", line, "Tag references an ID not declared");
+    entry.symbol = std::move(symbol);
+    return entry;
+  };
+  const auto fingerprints = [](const ReportDocument& document) {
+    std::vector<std::string> values;
+    const Json sarif = parse_sarif(document);
+    for (const Json& result : sarif["runs"][0]["results"]) {
+      EXPECT_EQ(result["partialFingerprints"].size(), 1U);
+      const std::string value = result["partialFingerprints"]["quillspan/v1"];
+      EXPECT_EQ(value.size(), 16U);
+      EXPECT_EQ(value.find_first_not_of("0123456789abcdef"), std::string::npos) << value;
+      values.push_back(value);
+    }
+    return values;
+  };
+
+  const std::vector<ReportFinding> findings = {
+      missing("doc", 7),           missing("impl", 7),
+      missing("unit", 7),          title("length", 8),
+      title("tbd-todo", 8),        undeclared(3, std::nullopt),
+      undeclared(9, std::nullopt), undeclared(12, "Account::lock")};
+  const std::vector<std::string> before = fingerprints(document_with(findings));
+  ASSERT_EQ(before.size(), findings.size());
+  EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), before.size());
+
+  // Lines moved and messages reworded: the same fingerprints.
+  std::vector<ReportFinding> moved = findings;
+  for (ReportFinding& entry : moved) {
+    entry.location.line += 40;
+    entry.finding.message += " (reworded)";
+  }
+  EXPECT_EQ(fingerprints(document_with(moved)), before);
+
+  // Each part of the identity counts: another stage, criterion, requirement, path, symbol or
+  // place of the manifest gives another fingerprint.
+  struct Case {
+    std::string name;
+    ReportFinding changed;
+    std::size_t index;  // of the finding it stands for
+    std::string top_prefix;
+  };
+  ReportFinding other_id = missing("doc", 7);
+  other_id.finding.requirement_id = "REQ-B";
+  ReportFinding other_path = undeclared(3, std::nullopt);
+  other_path.location.path = "src/b.rs";
+  ReportFinding other_code = undeclared(3, std::nullopt);
+  other_code.finding.code = finding_code::parse_error;
+  const std::vector<Case> cases = {
+      {"stage", missing("int", 7), 0, ""},
+      {"criterion", title("contains-and", 8), 3, ""},
+      {"requirement", other_id, 0, ""},
+      {"path", other_path, 5, ""},
+      {"code", other_code, 5, ""},
+      {"symbol", undeclared(12, "Account::unlock"), 7, ""},
+      {"top prefix", missing("doc", 7), 0, "svc/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReportFinding> changed = findings;
+    changed[c.index] = c.changed;
+    const std::vector<std::string> after = fingerprints(document_with(changed, c.top_prefix));
+    EXPECT_NE(after[c.index], before[c.index]);
+  }
+}
+
+// The invocation records the arguments as given, and a command line that a POSIX shell reads
+// back as the same arguments.
+TEST(RenderSarifReport, InvocationRecordsTheArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string command_line;
+  };
+  const std::vector<Case> cases = {
+      {{"sarif", "--group", "auth", "--ids=REQ-A,REQ-B"},
+       "quillspan-report sarif --group auth --ids=REQ-A,REQ-B"},
+      {{"html", "--source-url", "https://h.example/{path}#L{line}"},
+       "quillspan-report html --source-url 'https://h.example/{path}#L{line}'"},
+      {{"sarif", "--type", "", "--group", "it's mine", "--ids", "REQ-\u00e9\n"},
+       "quillspan-report sarif --type '' --group 'it'\\''s mine' --ids 'REQ-\u00e9\n'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    ReportDocument document = document_with({});
+    document.arguments = c.arguments;
+    const Json invocations = parse_sarif(document)["runs"][0]["invocations"];
+    const Json expected = {{{"commandLine", c.command_line},
+                            {"arguments", c.arguments},
+                            {"executionSuccessful", true}}};
+    EXPECT_EQ(invocations, expected);
+  }
 }
 
 }  // namespace
