@@ -14,24 +14,18 @@
 
 #include "report/html_assets.h"
 #include "report/html_text.h"
-#include "util/sha256.h"
 #include "util/uri.h"
 
 namespace quillspan {
 
 namespace {
 
-// The 'sha256-...' source that allows exactly `text` as an inline block.
-std::string hash_source(std::string_view text) {
-  const std::array<std::uint8_t, 32> digest = sha256(text);
-  const std::string_view bytes(reinterpret_cast<const char*>(digest.data()), digest.size());
-  return "'sha256-" + base64_encode(bytes) + "'";
-}
-
+// The policy that allows the page's own style sheet and script, by the digests computed when
+// they were embedded, and nothing else.
 std::string content_security_policy() {
-  return "default-src 'none'; img-src data:; style-src " + hash_source(html_report_style()) +
-         "; script-src " + hash_source(html_report_script()) +
-         "; base-uri 'none'; form-action 'none'";
+  return "default-src 'none'; img-src data:; style-src 'sha256-" +
+         std::string(html_report_style_digest()) + "'; script-src 'sha256-" +
+         std::string(html_report_script_digest()) + "'; base-uri 'none'; form-action 'none'";
 }
 
 // "a of b" as a percentage with one decimal, computed in integers so that the text never

@@ -7,15 +7,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "report/html_assets.h"
 #include "report/html_text.h"
-#include "util/sha256.h"
 
 #include "report_findings.h"
+#include "sha256.h"
 
 namespace quillspan {
 namespace {
@@ -162,6 +164,37 @@ void expect_only_own_markup(const std::string& page) {
     pos = end;
   }
   EXPECT_EQ(scripts, 1);
+}
+
+// The base64 SHA-256 of `text`, computed here and not by the build.
+std::string digest_of(std::string_view text) {
+  const auto digest = sha256(text);
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32));
+}
+
+// The page embeds the asset files as they are in the source tree, with digests that match
+// what it embeds: a build that missed a change to an asset, or hashed other bytes than it
+// embedded, fails here rather than in a browser that refuses the page's own script.
+TEST(HtmlAssets, EmbeddedTextsAndDigestsMatchTheFiles) {
+  struct Case {
+    std::string file;
+    std::string_view text;
+    std::string_view digest;
+  };
+  const Case cases[] = {
+      {"report.css", html_report_style(), html_report_style_digest()},
+      {"report.js", html_report_script(), html_report_script_digest()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(QUILLSPAN_SOURCE_DIR) + "/src/report/assets/" + c.file,
+                     std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read the asset";
+    std::ostringstream on_disk;
+    on_disk << in.rdbuf();
+    EXPECT_EQ(c.text, on_disk.str());
+    EXPECT_EQ(c.digest, digest_of(c.text));
+  }
 }
 
 // [unit->REQ-REPORT-HTML]
@@ -459,11 +492,7 @@ TEST(HtmlReport, SelfContainedAndDeterministic) {
   EXPECT_NE(offline_page.find("<link rel=\"icon\" href=\"data:,\">"), std::string::npos);
 
   // The policy allows exactly the page's one style sheet and one script, by hash.
-  const auto hash = [](std::string_view text) {
-    const auto digest = sha256(text);
-    return "'sha256-" +
-           base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32)) + "'";
-  };
+  const auto hash = [](std::string_view text) { return "'sha256-" + digest_of(text) + "'"; };
   const auto between = [&](std::string_view open, std::string_view close) {
     const std::size_t start = page.find(open) + open.size();
     return page.substr(start, page.find(close, start) - start);
