@@ -1,3 +1,11 @@
+// The script of quillspan-report's HTML page: search, filters, sorting and expanding over
+// the markup, which is complete without it. It reads everything from the markup (row
+// attributes and cell texts) and holds no text of the repository itself.
+//
+// The fragment: "#?q=...&status=..." (starting with "?") is a view of the filters and the
+// sort; any other fragment names a requirement by its percent-encoded id, as the row links
+// write it. A requirement link encodes every "?" of an id, so the two never meet. A fragment
+// without the "?" that names no requirement but reads as a view ("#q=lock") is taken as one.
 (function () {
   'use strict';
   document.documentElement.className = 'js';
@@ -111,14 +119,14 @@
       });
     }
 
-    // The view goes into the fragment as "#q=...&status=...", so a link reproduces it; the
+    // The view goes into the fragment as "#?q=...&status=...", so a link reproduces it; the
     // default view has no fragment.
     function remember() {
       var s = state();
       var params = new URLSearchParams();
       KEYS.forEach(function (k) { if (s[k]) params.set(k, s[k]); });
       var text = params.toString();
-      history.replaceState(null, '', text ? '#' + text : location.pathname + location.search);
+      history.replaceState(null, '', text ? '#?' + text : location.pathname + location.search);
     }
 
     function expand(r, open) {
@@ -131,29 +139,24 @@
       KEYS.forEach(function (k) { if (k !== 'sort') setControl(controls[k], ''); });
     }
 
-    // A fragment names either one requirement (its id, as the row links write it) or a
-    // view; a requirement that the current filters hide is shown by clearing them.
-    function restore() {
-      var raw = location.hash.slice(1);
+    // The requirement that the fragment text `raw` (without "#") names, if any.
+    function named(raw) {
+      if (raw.charAt(0) === '?') return undefined;
       var decoded = raw;
       try { decoded = decodeURIComponent(raw); } catch (e) { /* keep the raw text */ }
-      var r = byId.get(raw) || byId.get(decoded);
-      if (!raw) {
-        // Back at the address without a fragment: the default view.
-        reset();
-        sort = '';
-        order();
-        filter();
-        return;
-      }
-      if (r) {
-        if (r.body.hidden) { reset(); filter(); }
-        expand(r, true);
-        r.row.scrollIntoView({block: 'start', inline: 'nearest'});
-        return;
-      }
-      if (raw.indexOf('=') < 0) return;
-      var params = new URLSearchParams(raw);
+      return byId.get(decoded) || byId.get(raw);
+    }
+
+    // Opens the row of `r` and brings it into view; a row that the filters hide is shown by
+    // clearing them.
+    function reveal(r) {
+      if (r.body.hidden) { reset(); filter(); }
+      expand(r, true);
+      r.row.scrollIntoView({block: 'start', inline: 'nearest'});
+    }
+
+    function applyView(query) {
+      var params = new URLSearchParams(query);
       KEYS.forEach(function (k) {
         var v = params.get(k) || '';
         if (k === 'sort') {
@@ -164,6 +167,26 @@
       });
       order();
       filter();
+    }
+
+    function restore() {
+      var raw = location.hash.slice(1);
+      if (!raw) {
+        // Back at the address without a fragment: the default view.
+        reset();
+        sort = '';
+        order();
+        filter();
+        return;
+      }
+      var r = named(raw);
+      if (r) {
+        reveal(r);
+      } else if (raw.charAt(0) === '?') {
+        applyView(raw.slice(1));
+      } else if (raw.indexOf('=') >= 0) {
+        applyView(raw);
+      }
     }
 
     // Both the search box and the selects fire `input` on every change.
@@ -193,6 +216,22 @@
       }
     });
     window.addEventListener('hashchange', restore);
+    // A link to the fragment the address already has fires no hashchange: following a
+    // requirement's link again (after its row was closed) opens the row here. The link of a
+    // requirement whose id is empty is "#", which only this handler can follow.
+    document.addEventListener('click', function (event) {
+      var link = event.target.closest('a[href^="#"]');
+      if (!link || event.defaultPrevented || event.button !== 0 || event.ctrlKey ||
+          event.metaKey || event.shiftKey || event.altKey) {
+        return;
+      }
+      var href = link.getAttribute('href');
+      var r = named(href.slice(1));
+      if (r && (href === location.hash || href === '#')) {
+        event.preventDefault();
+        reveal(r);
+      }
+    });
 
     reset();
     filter();
