@@ -289,7 +289,8 @@ void append_filters(std::string& out, const ReportDocument& document) {
 
 void append_matrix_head(std::string& out, const ReportDocument& document) {
   out +=
-      "<div class=\"scroll\">\n<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by stage\">\n"
+      "<div class=\"scroll\">\n<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by "
+      "stage\">\n"
       "<div class=\"head\" role=\"row\">";
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> k_columns = {{
       {"id", "Requirement"},
@@ -467,7 +468,8 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     return;
   }
   out +=
-      "<div class=\"scroll\">\n<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div class=\"fhead\" "
+      "<div class=\"scroll\">\n<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div "
+      "class=\"fhead\" "
       "role=\"row\"><span role=\"columnheader\">Severity</span><span role=\"columnheader\">"
       "Code</span><span role=\"columnheader\">Requirement</span><span role=\"columnheader\">"
       "Location</span><span role=\"columnheader\">Message</span></div>\n";

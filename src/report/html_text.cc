@@ -66,8 +66,7 @@ std::string_view markup_reference(unsigned char byte) {
 // Appends `text` as the page shows it: bytes that are not UTF-8, control characters and
 // bidirectional formatting characters replaced by visible marks, and, with `escape_markup`,
 // the characters of markup as character references.
-void append_escaped(std::string& out, std::string_view text, bool show_blanks,
-                    bool escape_markup) {
+void append_escaped(std::string& out, std::string_view text, bool show_blanks, bool escape_markup) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);

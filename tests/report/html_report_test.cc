@@ -491,9 +491,8 @@ TEST(HtmlReport, BidirectionalControlsAreShownAsMarks) {
     document.findings[0].finding.message = "parse" + c.character + " error";
     const std::string page = render(document);
     EXPECT_EQ(page.find(c.character), std::string::npos);
-    for (const std::string& shown :
-         {"no" + c.mark + "sey", "src/report" + c.mark + "sr.exe.rs:12", "Config::" + c.mark + "parse",
-          "parse" + c.mark + " error"}) {
+    for (const std::string& shown : {"no" + c.mark + "sey", "src/report" + c.mark + "sr.exe.rs:12",
+                                     "Config::" + c.mark + "parse", "parse" + c.mark + " error"}) {
       EXPECT_NE(page.find(shown), std::string::npos) << shown;
     }
   }
@@ -526,8 +525,7 @@ TEST(HtmlReport, ScopeLineNamesTheOptionsAndTheManifest) {
        },
        "Scope: <code>--missing unit</code> <code>--missing doc</code> <code>--type SAFETY</code> "
        "<code>--group ui</code> <code>--group auth</code> <code>--ids REQ-1</code> — 2 of 40"},
-      {"hostile values",
-       [](ReportScope& s) { s.groups = {"<b>x</b>\u202E"}; },
+      {"hostile values", [](ReportScope& s) { s.groups = {"<b>x</b>\u202E"}; },
        "Scope: <code>--group &lt;b&gt;x&lt;/b&gt;\u27E6RLO\u27E7</code> — 2 of 40"},
   };
   for (const Case& c : cases) {
