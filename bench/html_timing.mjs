@@ -1,40 +1,54 @@
-// Times the HTML report of quillspan-report in headless Chromium: the page's load time
-// (navigation start to the end of the load event) and the time one search filter takes to
-// apply, from the input event to the updated layout and to the next frame, then the same for
-// clearing the search. Each figure is the median of several fresh page loads; every request
-// other than the page itself is blocked and counted.
+// Times the HTML report of quillspan-report in headless Chromium: the page's load, the first
+// and the second Tab, a search that hides nearly every row and clearing it, sorting by title
+// and back, following a "#ID" fragment, and collapsing and expanding that row, each to the
+// next frame (tests/report/browser/page_timing.mjs). Each figure is the median of several
+// fresh page loads; every request other than the page itself is blocked and counted.
 //
-// Usage: node bench/html_timing.mjs PAGE.html [--runs N] [--query TEXT]
-// Without --query, the search is the id of the middle requirement, which hides nearly every
-// row (clearing it then shows them all again): the two most expensive updates.
+// Usage: node bench/html_timing.mjs PAGE.html [--runs N]
+//        node bench/html_timing.mjs --report QUILLSPAN_REPORT --requirements N --findings M [--runs N]
+// The second form writes a synthetic repository of N requirements whose page has M findings
+// (tests/report/browser/large_repository.mjs), renders its page and times that.
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const browserDir = path.join(here, '../tests/report/browser');
 const puppeteer = (await import(path.join(
     here, '../tests/report/tools/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js')))
                       .default;
+const {timeInteractions} = await import(path.join(browserDir, 'page_timing.mjs'));
+const {writeLargeRepository} = await import(path.join(browserDir, 'large_repository.mjs'));
 
 const CHROMIUM_FLAGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
+const USAGE = 'usage: node bench/html_timing.mjs PAGE.html [--runs N]\n' +
+              '       node bench/html_timing.mjs --report QUILLSPAN_REPORT --requirements N ' +
+              '--findings M [--runs N]';
 
 function parseArgs(argv) {
-  const options = {page: null, runs: 5, query: null};
+  const options = {page: null, runs: 5, report: null, requirements: 0, findings: 0};
   for (let i = 0; i < argv.length; i++) {
+    const value = () => argv[++i];
     if (argv[i] === '--runs') {
-      options.runs = Number(argv[++i]);
-    } else if (argv[i] === '--query') {
-      options.query = argv[++i];
+      options.runs = Number(value());
+    } else if (argv[i] === '--report') {
+      options.report = value();
+    } else if (argv[i] === '--requirements') {
+      options.requirements = Number(value());
+    } else if (argv[i] === '--findings') {
+      options.findings = Number(value());
     } else {
       options.page = argv[i];
     }
   }
-  if (!options.page || !(options.runs >= 1)) {
-    console.error('usage: node bench/html_timing.mjs PAGE.html [--runs N] [--query TEXT]');
+  const generated = options.report && options.requirements >= 1 && options.findings >= 0;
+  if (!(options.runs >= 1) || !!options.page === !!generated) {
+    console.error(USAGE);
     process.exit(2);
   }
   return options;
@@ -47,39 +61,30 @@ const median = (values) => {
 };
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// Runs in the page: sets the search box to `query`, dispatches the input event the page
-// listens to, and measures until layout reflects the result and until the next frame.
-async function timeSearch(page, query) {
-  return page.evaluate(async (query) => {
-    const input = document.querySelector('input[type=search]');
-    const start = performance.now();
-    input.value = query;
-    input.dispatchEvent(new Event('input', {bubbles: true}));
-    document.body.getBoundingClientRect();  // forces style and layout of the new state
-    const laidOut = performance.now();
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const framed = performance.now();
-    const groups = document.querySelectorAll('.matrix .r');
-    const shown = [...groups].filter((g) => !g.hidden).length;
-    return {layout: laidOut - start, frame: framed - start, shown, total: groups.length};
-  }, query);
-}
-
 async function main() {
   const options = parseArgs(process.argv.slice(2));
-  const file = path.resolve(options.page);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillspan-html-timing-'));
+  let file = options.page && path.resolve(options.page);
+  if (!file) {
+    const root = path.join(scratch, 'repo');
+    fs.mkdirSync(root);
+    writeLargeRepository(root, options);
+    file = path.join(scratch, 'report.html');
+    fs.writeFileSync(file, execFileSync(path.resolve(options.report), ['html'],
+                                        {cwd: root, maxBuffer: 1 << 30}));
+  }
   const url = pathToFileURL(file).href;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillspan-html-timing-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS,
-    userDataDir: profile,
+    userDataDir: path.join(scratch, 'profile'),
+    protocolTimeout: 900000,  // a slow page may take minutes to answer one key
   });
-  const results = {load: [], dcl: [], filter: [], filterFrame: [], clear: [], clearFrame: []};
+  const results = [];
   let blocked = 0;
-  let query = options.query;
-  let counts = {};
+  let rows = 0;
+  let findings = 0;
   try {
     for (let run = 0; run < options.runs; run++) {
       const page = await browser.newPage();
@@ -93,44 +98,36 @@ async function main() {
           request.abort();
         }
       });
-      await page.goto(url, {waitUntil: 'load'});
-      const timing = await page.evaluate(() => {
-        const entry = performance.getEntriesByType('navigation')[0];
-        return {load: entry.loadEventEnd, dcl: entry.domContentLoadedEventEnd};
+      await page.goto(url, {waitUntil: 'load', timeout: 0});
+      const middle = await page.evaluate(() => {
+        const all = document.querySelectorAll('.matrix .req');
+        return all.length ? all[all.length >> 1].dataset.requirement : '';
       });
-      results.load.push(timing.load);
-      results.dcl.push(timing.dcl);
-      if (query === null) {
-        query = await page.evaluate(() => {
-          const rows = document.querySelectorAll('.matrix .req');
-          return rows.length ? rows[rows.length >> 1].dataset.requirement.toLowerCase() : '';
-        });
-      }
-      const filtered = await timeSearch(page, query);
-      const cleared = await timeSearch(page, '');
-      results.filter.push(filtered.layout);
-      results.filterFrame.push(filtered.frame);
-      results.clear.push(cleared.layout);
-      results.clearFrame.push(cleared.frame);
-      counts = {shown: filtered.shown, total: filtered.total, cleared: cleared.shown};
+      rows = await page.$$eval('.matrix .req', (all) => all.length);
+      findings = await page.$$eval('.findings .f', (all) => all.length);
+      results.push({middle, ...await timeInteractions(page, middle)});
       await page.close();
     }
   } finally {
     await browser.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+    fs.rmSync(scratch, {recursive: true, force: true});
   }
 
-  const size = fs.statSync(file).size;
-  console.log(`html page: ${options.page} (${size} bytes, ${(size / 1e6).toFixed(2)} MB, ` +
-              `${counts.total} requirements), ${options.runs} runs, medians`);
-  console.log(`load (navigation start to load event end): ${ms(median(results.load))}` +
-              ` (DOMContentLoaded ${ms(median(results.dcl))})`);
-  console.log(`search ${JSON.stringify(query)} (${counts.shown} of ${counts.total} rows shown): ` +
-              `${ms(median(results.filter))} to layout, ${ms(median(results.filterFrame))} ` +
-              'to the next frame');
-  console.log(`clearing the search (${counts.cleared} of ${counts.total} rows shown): ` +
-              `${ms(median(results.clear))} to layout, ${ms(median(results.clearFrame))} ` +
-              'to the next frame');
+  const m = (key) => ms(median(results.map((r) => r[key])));
+  const size = options.page ? fs.statSync(path.resolve(options.page)).size : null;
+  console.log(`html page: ${options.page || `generated by ${options.report}`}` +
+              `${size === null ? '' : ` (${(size / 1e6).toFixed(2)} MB)`}, ${rows} requirements, ` +
+              `${findings} findings, ${options.runs} runs, medians to the next frame`);
+  console.log(`load (navigation start to load event end): ${m('load')} (DOMContentLoaded ` +
+              `${m('dcl')}; first quick frame after it ${m('settled')})`);
+  console.log(`first Tab: ${m('firstTab')}; second Tab: ${m('secondTab')}; ` +
+              `a Tab with the search below applied: ${m('tabFiltered')}`);
+  const last = results[results.length - 1];
+  console.log(`search ${JSON.stringify(last.middle.toLowerCase())} (${last.searchShown} of ${rows} ` +
+              `rows shown): ${m('search')}; clearing it (${last.clearShown} shown): ${m('clear')}`);
+  console.log(`sort by title: ${m('sort')}; and descending: ${m('unsort')}`);
+  console.log(`follow #${last.middle}: ${m('fragment')}; collapse it: ${m('collapse')}; ` +
+              `expand it again: ${m('expand')}`);
   console.log(`requests blocked besides the page: ${blocked}`);
 }
 

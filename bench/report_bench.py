@@ -6,8 +6,9 @@ Runs, on one corpus and in one session (several rounds, round-robin after a warm
   2. quillspan-report sarif
   3. quillspan-report html
 and gives, within each round, the ratio of 2 and of 3 to 1 (target: at most 1.2), the sizes of
-the documents, and the HTML page's load time and the time of one search filter in headless
-Chromium (bench/html_timing.mjs, with puppeteer-core from tests/report/tools).
+the documents, and the HTML page in headless Chromium (bench/html_timing.mjs, with
+puppeteer-core from tests/report/tools): its load, Tab, search, sort, "#ID" and expanding, on
+the corpus's page and on a generated page of 5,000 requirements and 8,000 findings.
 Usage: python3 bench/report_bench.py [--runs N]
 """
 import datetime
@@ -74,6 +75,9 @@ def main():
     if os.path.isdir(os.path.join(TOOLS, "node_modules")) and os.path.exists(timing):
         print(flush=True)
         subprocess.run(["node", timing, os.path.join(out_dir, "report.html")], check=True)
+        print(flush=True)
+        subprocess.run(["node", timing, "--report", report, "--requirements", "5000",
+                        "--findings", "8000", "--runs", "3"], check=True)
     else:
         print("browser timing skipped: run scripts/bootstrap-test-tools.sh first")
 

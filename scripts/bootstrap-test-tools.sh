@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the report checks of the test suite need when it is missing: Debian's
-# Chromium for the browser check of the HTML page, and the pinned test-only npm packages
+# Chromium for the browser check of the HTML page and poppler-utils for reading the page
+# printed to PDF (pdftotext), and the pinned test-only npm packages
 # (puppeteer-core, the SARIF validator) in tests/report/tools. The build's own npm packages
 # are not touched. A second run finds everything present and returns in a moment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q 'install ok installed'; then
-  echo "bootstrap: installing chromium"
+missing=()
+for p in chromium poppler-utils; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "bootstrap: installing ${missing[*]}"
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq chromium
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
 tools=tests/report/tools

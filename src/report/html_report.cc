@@ -1,10 +1,10 @@
 // The HTML report: one self-contained page, written in a single pass over the report
 // document. The summary, the requirements by stages matrix (each requirement a group of its
 // row and its evidence row) and the findings are all in the markup; the inline script only
-// filters, sorts and expands. The matrix and the findings are CSS grids whose rows the
-// browser lays out only when they come into view, so thousands of rows load fast. Every text
-// from the repository goes through the escaping of html_text, and the Content-Security-Policy
-// allows just the page's own style sheet and script, by hash.
+// filters, sorts and expands. The matrix and the findings are rows of CSS grids with fixed
+// columns (src/report/assets/report.css), each in a box of its own that scrolls sideways on a
+// narrow screen. Every text from the repository goes through the escaping of html_text, and
+// the Content-Security-Policy allows just the page's own style sheet and script, by hash.
 #include "report/html_report.h"
 
 #include <array>
@@ -14,24 +14,18 @@
 
 #include "report/html_assets.h"
 #include "report/html_text.h"
-#include "util/sha256.h"
 #include "util/uri.h"
 
 namespace quillspan {
 
 namespace {
 
-// The 'sha256-...' source that allows exactly `text` as an inline block.
-std::string hash_source(std::string_view text) {
-  const std::array<std::uint8_t, 32> digest = sha256(text);
-  const std::string_view bytes(reinterpret_cast<const char*>(digest.data()), digest.size());
-  return "'sha256-" + base64_encode(bytes) + "'";
-}
-
+// The policy that allows the page's own style sheet and script, by the digests computed when
+// they were embedded, and nothing else.
 std::string content_security_policy() {
-  return "default-src 'none'; img-src data:; style-src " + hash_source(html_report_style()) +
-         "; script-src " + hash_source(html_report_script()) +
-         "; base-uri 'none'; form-action 'none'";
+  return "default-src 'none'; img-src data:; style-src 'sha256-" +
+         std::string(html_report_style_digest()) + "'; script-src 'sha256-" +
+         std::string(html_report_script_digest()) + "'; base-uri 'none'; form-action 'none'";
 }
 
 // "a of b" as a percentage with one decimal, computed in integers so that the text never
@@ -62,12 +56,28 @@ void append_location(std::string& out, const ReportDocument& document, const Htm
               std::string(path) + ":" + std::to_string(line));
 }
 
-// A link to the row of requirement `id`.
+// True when `id` has no text to show: empty or only whitespace.
+bool is_blank(std::string_view id) {
+  return id.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
+}
+
+// True when `id` can be the row's `id` attribute, which must be neither empty nor hold ASCII
+// whitespace. Rows of other ids are found by their data-requirement attribute alone.
+bool is_html_id(std::string_view id) {
+  return !id.empty() && id.find_first_of(" \t\n\f\r") == std::string_view::npos;
+}
+
+// A link to the row of requirement `id`: its fragment is the id as the page shows it,
+// percent-encoded (so that a '?' never starts it), and "#" for the empty id.
 void append_requirement_link(std::string& out, std::string_view id) {
   out += "<a href=\"#";
-  append_html_text(out, percent_encode_path(id));
+  append_html_text(out, percent_encode_path(shown_text(id)));
   out += "\">";
-  append_html_text(out, id);
+  if (is_blank(id)) {
+    out += "<span class=\"blank\">(blank id)</span>";
+  } else {
+    append_html_text(out, id);
+  }
   out += "</a>";
 }
 
@@ -121,6 +131,41 @@ void append_head(std::string& out, const ReportDocument& document) {
   out += "</script>\n</head>\n";
 }
 
+// The options that narrowed the report, as they were given, and how much of the manifest the
+// page shows: "Scope: --group auth — 2 of 40 requirements in quillspan.toml". A report of the
+// whole project has no such line.
+void append_scope(std::string& out, const ReportDocument& document) {
+  const ReportScope& scope = document.scope;
+  if (scope.missing.empty() && scope.types.empty() && scope.groups.empty() && scope.ids.empty()) {
+    return;
+  }
+  out += "<p class=\"scope\">Scope:";
+  const auto append_each = [&out](std::string_view option, const std::vector<std::string>& values) {
+    for (const std::string& value : values) {
+      out += " <code>";
+      out += option;
+      out += ' ';
+      append_html_text(out, value);
+      out += "</code>";
+    }
+  };
+  append_each("--missing", scope.missing);
+  append_each("--type", scope.types);
+  append_each("--group", scope.groups);
+  if (!scope.ids.empty()) {
+    out += " <code>--ids ";
+    for (std::size_t i = 0; i < scope.ids.size(); ++i) {
+      if (i != 0) out += ',';
+      append_html_text(out, scope.ids[i]);
+    }
+    out += "</code>";
+  }
+  out += " — " + std::to_string(document.requirements.size()) + " of " +
+         std::to_string(scope.manifest_requirements) + " requirements in <span class=\"name\">";
+  append_html_name(out, document.manifest_path);
+  out += "</span></p>\n";
+}
+
 void append_header(std::string& out, const ReportDocument& document) {
   out += "<header>\n<h1>Trace report</h1>\n<p class=\"meta\">";
   append_html_text(out, document.tool_name);
@@ -132,6 +177,7 @@ void append_header(std::string& out, const ReportDocument& document) {
   append_html_name(out, document.manifest_path);
   out += "</span> · " + std::to_string(document.requirements.size()) + " requirements, " +
          std::to_string(document.findings.size()) + " findings</p>\n";
+  append_scope(out, document);
   if (document.unjudged_files != 0) {
     out += "<p class=\"note\">note: " + std::to_string(document.unjudged_files) +
            " tag-carrying file(s) not placement-judged (no grammar for the language, or the "
@@ -243,7 +289,8 @@ void append_filters(std::string& out, const ReportDocument& document) {
 
 void append_matrix_head(std::string& out, const ReportDocument& document) {
   out +=
-      "<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by stage\">\n"
+      "<div class=\"scroll\">\n<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by "
+      "stage\">\n"
       "<div class=\"head\" role=\"row\">";
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> k_columns = {{
       {"id", "Requirement"},
@@ -342,9 +389,13 @@ void append_requirement(std::string& out, const ReportDocument& document,
     groups += group;
   }
 
-  out += "<div class=\"r\" role=\"rowgroup\"><div class=\"req\" role=\"row\" id=\"";
-  append_html_text(out, requirement.id);
-  out += "\" data-requirement=\"";
+  out += "<div class=\"r\" role=\"rowgroup\"><div class=\"req\" role=\"row\"";
+  if (is_html_id(requirement.id)) {
+    out += " id=\"";
+    append_html_text(out, requirement.id);
+    out += '"';
+  }
+  out += " data-requirement=\"";
   append_html_text(out, requirement.id);
   out += "\" data-type=\"";
   append_html_text(out, requirement.type.value_or(""));
@@ -399,13 +450,12 @@ void append_matrix(std::string& out, const ReportDocument& document, const HtmlO
     append_requirement(out, document, options, requirement,
                        count == finding_counts.end() ? 0 : count->second);
   }
-  out += "</div>\n";
+  out += "</div>\n</div>\n";
   if (document.requirements.empty()) out += "<p class=\"empty\">No requirements.</p>\n";
   out += "</section>\n";
 }
 
-// The findings, as a grid like the matrix: a table of thousands of rows would be laid out
-// whole on every load, the grid's rows only when they come into view.
+// The findings, as rows of a grid like the matrix.
 void append_findings(std::string& out, const ReportDocument& document, const HtmlOptions& options) {
   std::set<std::string_view> shown_ids;
   for (const ReportRequirement& requirement : document.requirements) {
@@ -418,7 +468,8 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     return;
   }
   out +=
-      "<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div class=\"fhead\" "
+      "<div class=\"scroll\">\n<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div "
+      "class=\"fhead\" "
       "role=\"row\"><span role=\"columnheader\">Severity</span><span role=\"columnheader\">"
       "Code</span><span role=\"columnheader\">Requirement</span><span role=\"columnheader\">"
       "Location</span><span role=\"columnheader\">Message</span></div>\n";
@@ -445,7 +496,7 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     append_html_text(out, finding.message);
     out += "</span></div>\n";
   }
-  out += "</div>\n</section>\n";
+  out += "</div>\n</div>\n</section>\n";
 }
 
 }  // namespace

@@ -7,15 +7,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "report/html_assets.h"
 #include "report/html_text.h"
-#include "util/sha256.h"
 
 #include "report_findings.h"
+#include "sha256.h"
 
 namespace quillspan {
 namespace {
@@ -162,6 +164,37 @@ void expect_only_own_markup(const std::string& page) {
     pos = end;
   }
   EXPECT_EQ(scripts, 1);
+}
+
+// The base64 SHA-256 of `text`, computed here and not by the build.
+std::string digest_of(std::string_view text) {
+  const auto digest = sha256(text);
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32));
+}
+
+// The page embeds the asset files as they are in the source tree, with digests that match
+// what it embeds: a build that missed a change to an asset, or hashed other bytes than it
+// embedded, fails here rather than in a browser that refuses the page's own script.
+TEST(HtmlAssets, EmbeddedTextsAndDigestsMatchTheFiles) {
+  struct Case {
+    std::string file;
+    std::string_view text;
+    std::string_view digest;
+  };
+  const Case cases[] = {
+      {"report.css", html_report_style(), html_report_style_digest()},
+      {"report.js", html_report_script(), html_report_script_digest()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(QUILLSPAN_SOURCE_DIR) + "/src/report/assets/" + c.file,
+                     std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read the asset";
+    std::ostringstream on_disk;
+    on_disk << in.rdbuf();
+    EXPECT_EQ(c.text, on_disk.str());
+    EXPECT_EQ(c.digest, digest_of(c.text));
+  }
 }
 
 // [unit->REQ-REPORT-HTML]
@@ -380,16 +413,136 @@ TEST(HtmlReport, RowsCarryWhatTheFiltersRead) {
 }
 
 TEST(HtmlReport, RequirementAnchorsAndLinks) {
+  // A row has an id attribute only where HTML allows one (not empty, no whitespace); every
+  // row is found by its data-requirement, and the links to it name the id as the page shows
+  // it, percent-encoded, so that a fragment of a requirement never starts with '?' (the mark
+  // of a view) and reads the same as the row's attributes.
+  struct Case {
+    std::string id;
+    std::string row;   // the start of the row element
+    std::string link;  // the link to the row
+  };
+  const Case cases[] = {
+      {"REQ-2", "<div class=\"req\" role=\"row\" id=\"REQ-2\" data-requirement=\"REQ-2\"",
+       "<a href=\"#REQ-2\">REQ-2</a>"},
+      {"REQ 2/é", "<div class=\"req\" role=\"row\" data-requirement=\"REQ 2/é\"",
+       "<a href=\"#REQ%202/%C3%A9\">REQ 2/é</a>"},
+      {"", "<div class=\"req\" role=\"row\" data-requirement=\"\"",
+       "<a href=\"#\"><span class=\"blank\">(blank id)</span></a>"},
+      {" \t", "<div class=\"req\" role=\"row\" data-requirement=\" \t\"",
+       "<a href=\"#%20%09\"><span class=\"blank\">(blank id)</span></a>"},
+      {"q=lock&status=x",
+       "<div class=\"req\" role=\"row\" id=\"q=lock&amp;status=x\" "
+       "data-requirement=\"q=lock&amp;status=x\"",
+       "<a href=\"#q%3Dlock%26status%3Dx\">q=lock&amp;status=x</a>"},
+      {"?q=x", "<div class=\"req\" role=\"row\" id=\"?q=x\" data-requirement=\"?q=x\"",
+       "<a href=\"#%3Fq%3Dx\">?q=x</a>"},
+      {"no\u202Eyes",
+       "<div class=\"req\" role=\"row\" id=\"no\u27E6RLO\u27E7yes\" "
+       "data-requirement=\"no\u27E6RLO\u27E7yes\"",
+       "<a href=\"#no%E2%9F%A6RLO%E2%9F%A7yes\">no\u27E6RLO\u27E7yes</a>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("id '" + c.id + "'");
+    ReportDocument document = sample_document();
+    document.requirements[1].id = c.id;
+    document.findings[1].finding.requirement_id = c.id;
+    const std::string page = render(document);
+    EXPECT_NE(page.find(c.row), std::string::npos);
+    EXPECT_EQ(page.find(" id=\"\""), std::string::npos);
+    // The row's own link and the finding's link.
+    EXPECT_EQ(occurrences(page, c.link), 2);
+    expect_only_own_markup(page);
+  }
+
+  // An id without a row on the page is plain text.
   ReportDocument document = sample_document();
-  document.requirements[1].id = "REQ 2/é";
-  document.findings[1].finding.requirement_id = "REQ 2/é";
   document.findings[0].finding.requirement_id = "REQ-GONE";
-  const std::string page = render(document);
-  EXPECT_NE(page.find("id=\"REQ 2/é\" data-requirement=\"REQ 2/é\""), std::string::npos);
-  // The row's own link and the finding's link both name the row by its percent-encoded id;
-  // an id without a row on the page is plain text.
-  EXPECT_EQ(occurrences(page, "<a href=\"#REQ%202/%C3%A9\">REQ 2/é</a>"), 2);
-  EXPECT_NE(page.find("</code></span><span role=\"cell\">REQ-GONE</span>"), std::string::npos);
+  EXPECT_NE(render(document).find("</code></span><span role=\"cell\">REQ-GONE</span>"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, BidirectionalControlsAreShownAsMarks) {
+  struct Case {
+    std::string character;
+    std::string mark;
+  };
+  const Case cases[] = {
+      {"\u202A", "\u27E6LRE\u27E7"}, {"\u202B", "\u27E6RLE\u27E7"}, {"\u202C", "\u27E6PDF\u27E7"},
+      {"\u202D", "\u27E6LRO\u27E7"}, {"\u202E", "\u27E6RLO\u27E7"}, {"\u2066", "\u27E6LRI\u27E7"},
+      {"\u2067", "\u27E6RLI\u27E7"}, {"\u2068", "\u27E6FSI\u27E7"}, {"\u2069", "\u27E6PDI\u27E7"},
+      {"\u200E", "\u27E6LRM\u27E7"}, {"\u200F", "\u27E6RLM\u27E7"}, {"\u061C", "\u27E6ALM\u27E7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    std::string text;
+    append_html_text(text, "a" + c.character + "b<");
+    EXPECT_EQ(text, "a" + c.mark + "b&lt;");
+    std::string name;
+    append_html_name(name, "src/a" + c.character + "b.rs");
+    EXPECT_EQ(name, "src/a" + c.mark + "b.rs");
+    EXPECT_EQ(shown_text("a" + c.character + "b<"), "a" + c.mark + "b<");
+
+    // In every place of the page: title, path, symbol and message.
+    ReportDocument document = sample_document();
+    document.requirements[0].title = "no" + c.character + "sey";
+    document.requirements[0].stages[1].evidence[0] =
+        tag("src/report" + c.character + "sr.exe.rs", 12, "Config::" + c.character + "parse");
+    document.findings[0].finding.message = "parse" + c.character + " error";
+    const std::string page = render(document);
+    EXPECT_EQ(page.find(c.character), std::string::npos);
+    for (const std::string& shown : {"no" + c.mark + "sey", "src/report" + c.mark + "sr.exe.rs:12",
+                                     "Config::" + c.mark + "parse", "parse" + c.mark + " error"}) {
+      EXPECT_NE(page.find(shown), std::string::npos) << shown;
+    }
+  }
+  // Characters next to them are kept: the other marks of the text, letters of right-to-left
+  // scripts (which reorder by their nature, not by a hidden control) and joiners.
+  EXPECT_EQ(shown_text("\u05D0\u200D\u2067"), "\u05D0\u200D\u27E6RLI\u27E7");
+}
+
+TEST(HtmlReport, ScopeLineNamesTheOptionsAndTheManifest) {
+  struct Case {
+    std::string name;
+    std::function<void(ReportScope&)> apply;
+    std::string expected;  // empty: no scope line
+  };
+  const Case cases[] = {
+      {"whole project", [](ReportScope&) {}, ""},
+      {"group and ids",
+       [](ReportScope& s) {
+         s.groups = {"auth"};
+         s.ids = {"REQ-A-1", "REQ-B-2"};
+       },
+       "<p class=\"scope\">Scope: <code>--group auth</code> <code>--ids REQ-A-1,REQ-B-2</code> — 2 "
+       "of 40 requirements in <span class=\"name\">quillspan.toml</span></p>"},
+      {"every option, repeated, in the order of the usage line",
+       [](ReportScope& s) {
+         s.ids = {"REQ-1"};
+         s.groups = {"ui", "auth"};
+         s.types = {"SAFETY"};
+         s.missing = {"unit", "doc"};
+       },
+       "Scope: <code>--missing unit</code> <code>--missing doc</code> <code>--type SAFETY</code> "
+       "<code>--group ui</code> <code>--group auth</code> <code>--ids REQ-1</code> — 2 of 40"},
+      {"hostile values", [](ReportScope& s) { s.groups = {"<b>x</b>\u202E"}; },
+       "Scope: <code>--group &lt;b&gt;x&lt;/b&gt;\u27E6RLO\u27E7</code> — 2 of 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportDocument document = sample_document();
+    document.scope.manifest_requirements = 40;
+    c.apply(document.scope);
+    const std::string page = render(document);
+    if (c.expected.empty()) {
+      EXPECT_EQ(page.find("Scope:"), std::string::npos);
+    } else {
+      EXPECT_NE(page.find(c.expected), std::string::npos);
+      // In the header, above the summary and the matrix.
+      EXPECT_LT(page.find("Scope:"), page.find("</header>"));
+    }
+    expect_only_own_markup(page);
+  }
 }
 
 TEST(HtmlReport, SummaryCounts) {
@@ -459,11 +612,7 @@ TEST(HtmlReport, SelfContainedAndDeterministic) {
   EXPECT_NE(offline_page.find("<link rel=\"icon\" href=\"data:,\">"), std::string::npos);
 
   // The policy allows exactly the page's one style sheet and one script, by hash.
-  const auto hash = [](std::string_view text) {
-    const auto digest = sha256(text);
-    return "'sha256-" +
-           base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32)) + "'";
-  };
+  const auto hash = [](std::string_view text) { return "'sha256-" + digest_of(text) + "'"; };
   const auto between = [&](std::string_view open, std::string_view close) {
     const std::size_t start = page.find(open) + open.size();
     return page.substr(start, page.find(close, start) - start);

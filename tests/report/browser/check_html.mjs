@@ -3,7 +3,10 @@
 // opens the page from a file:// URL in headless Chromium with every request intercepted.
 // Checks: no request leaves the page, nothing from the repository runs as script, search and
 // the fragment filters hide and show the right rows, a "#ID" link opens its row, and with
-// JavaScript off every requirement is on the page.
+// JavaScript off every requirement is on the page. A second fixture, made for its readers,
+// checks the layout at 1280 and 390 px and printed, the marks of bidirectional controls,
+// blank and view-like ids, a link followed twice, and the scope line; a page of 5,000
+// requirements and 8,000 findings checks that each interaction answers in time.
 //
 // Usage: node check_html.mjs QUILLSPAN_REPORT [--keep]
 // Exits 0 when every check passes; prints each failure and exits 1 otherwise.
@@ -12,6 +15,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
+
+import {writeLargeRepository} from './large_repository.mjs';
+import {nextFrame, settle, timeInteractions} from './page_timing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = (await import(
@@ -139,7 +145,7 @@ async function openPage(browser, url, {javascript = true} = {}) {
 }
 
 // [int->REQ-REPORT-HTML]
-async function checkReport(binary, root) {
+async function checkReport(binary, root, browser) {
   writeFixture(root);
   const first = runReport(binary, root, []);
   expect(first.equals(runReport(binary, root, [])), 'two runs write the same bytes');
@@ -147,14 +153,7 @@ async function checkReport(binary, root) {
   fs.writeFileSync(pagePath, first);
   const pageUrl = pathToFileURL(pagePath).href;
   const allIds = REQUIREMENTS.map((r) => r.id);
-
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    userDataDir: path.join(root, 'chromium-profile'),
-  });
-  try {
+  {
     // (a) and (b): the page loads with no request, runs none of the repository's text, and
     // shows that text as written, also after every row has been opened and hovered.
     const {page, log} = await openPage(browser, pageUrl);
@@ -206,17 +205,20 @@ async function checkReport(binary, root) {
     await page.select('select[name=status]', 'incomplete');
     await page.select('select[name=type]', 'FEATURE');
     const hash = await page.evaluate(() => location.hash);
-    expect(hash === '#status=incomplete&type=FEATURE', `the filters are in the fragment (${hash})`);
+    expect(hash === '#?status=incomplete&type=FEATURE', `the filters are in the fragment (${hash})`);
     expect(JSON.stringify(await shownIds(page)) === JSON.stringify(['REQ-AUTH-2']),
            `incomplete FEATURE rows: REQ-AUTH-2 alone (${await shownIds(page)})`);
-    const restored = await openPage(browser, `${pageUrl}#q=log&missing=unit&group=auth`);
-    const controls = await restored.page.evaluate(() => ['q', 'missing', 'group', 'status'].map(
-        (name) => document.querySelector(`[name=${name}]`).value));
-    expect(JSON.stringify(controls) === JSON.stringify(['log', 'unit', 'auth', '']),
-           `a fragment sets the filters on load (${controls})`);
-    expect(JSON.stringify(await shownIds(restored.page)) === JSON.stringify(['REQ-AUTH-2']),
-           'and shows only the rows they select');
-    await restored.page.close();
+    // The view's own form, and the form without "?" that links made before it still use.
+    for (const fragment of ['#?q=log&missing=unit&group=auth', '#q=log&missing=unit&group=auth']) {
+      const restored = await openPage(browser, `${pageUrl}${fragment}`);
+      const controls = await restored.page.evaluate(() => ['q', 'missing', 'group', 'status'].map(
+          (name) => document.querySelector(`[name=${name}]`).value));
+      expect(JSON.stringify(controls) === JSON.stringify(['log', 'unit', 'auth', '']),
+             `the fragment ${fragment} sets the filters on load (${controls})`);
+      expect(JSON.stringify(await shownIds(restored.page)) === JSON.stringify(['REQ-AUTH-2']),
+             'and shows only the rows they select');
+      await restored.page.close();
+    }
 
     // Sorting by id, twice: ascending then descending, the fragment keeping the order.
     await page.goto(pageUrl, {waitUntil: 'load'});
@@ -260,9 +262,279 @@ async function checkReport(binary, root) {
            'with JavaScript off the findings and titles are readable');
     expect(plain.log.requests.length === 0, 'with JavaScript off no request either');
     await plain.page.close();
-  } finally {
-    await browser.close();
   }
+}
+
+// The fixture made for the page's readers: five stages, a title of 20 words and one of 4,000,
+// a long path, bidirectional controls in a title and a path, an empty and a blank id, and an
+// id that reads like a view.
+const RLO = '\u202E';
+const WORDS = 'the account service records every failed login with its time and source address ' +
+              'so that an auditor can trace';
+const LONG_TITLE = Array.from({length: 4000}, (_, i) => WORDS.split(' ')[i % 20]).join(' ');
+const BIDI_TITLE = `Approved by security: no${RLO}sey`;
+const BIDI_PATH = `src/report${RLO}sr.exe.rs`;
+const LONG_PATH = 'docs/a-directory-whose-name-goes-on-and-on-for-quite-a-while/and-another-one-below-it/' +
+                  'the-file-that-describes-the-requirement-in-more-words-than-a-path-should-hold.md';
+const VIEW_ID = 'q=lock&status=incomplete';
+const STAGES = ['doc', 'impl', 'unit', 'int', 'review'];
+
+function writeReaderFixture(root) {
+  const requirement = (id, title, stages) => [
+    '[[requirements]]', `id = ${toml(id)}`, `title = ${toml(title)}`,
+    `required_stages = [${stages.map(toml).join(', ')}]`, ''];
+  const files = {
+    'quillspan.toml': [
+      '[stages.review]', '', '[placement]', 'enforce = "off"', '',
+      ...requirement('REQ-WRAP-1', WORDS.split(' ').join(' '), STAGES),
+      ...requirement('REQ-WRAP-2', LONG_TITLE, ['doc', 'impl']),
+      ...requirement('REQ-BIDI-1', BIDI_TITLE, ['doc', 'impl']),
+      ...requirement('', 'A requirement with an empty id', ['doc']),
+      ...requirement('   ', 'A requirement with a blank id', ['doc']),
+      ...requirement(VIEW_ID, 'A requirement whose id reads like a view', ['doc']),
+      ...['int', 'review'].flatMap((stage) => [
+        '[[signoffs]]', 'requirement = "REQ-WRAP-1"', `stage = "${stage}"`,
+        `url = "https://ci.example.test/${stage}/1"`, '']),
+      '[[groups]]', 'name = "reader"', 'requirements = ["REQ-WRAP-1", "REQ-BIDI-1"]', '',
+    ].join('\n'),
+    [LONG_PATH]: `# Wrapping\n\nTitles wrap. ${tag('doc', 'REQ-WRAP-1')} ${tag('doc', 'REQ-WRAP-2')} ` +
+                 `${tag('doc', 'REQ-BIDI-1')}\n`,
+    'src/wrap.py': `# ${tag('impl', 'REQ-WRAP-1')}\ndef wrap():\n    return 1\n`,
+    'tests/wrap.py': `# ${tag('unit', 'REQ-WRAP-1')}\ndef test_wrap():\n    return 1\n`,
+    [BIDI_PATH]: `// ${tag('impl', 'REQ-BIDI-1')}\npub fn approve() {}\n`,
+  };
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), {recursive: true});
+    fs.writeFileSync(path.join(root, name), text);
+  }
+}
+
+// Runs in the page: the boxes and texts the layout checks read.
+function measureLayout() {
+  const width = window.innerWidth;
+  const rowOf = (id) => [...document.querySelectorAll('.req')].find((r) => r.dataset.requirement === id);
+  const right = (el) => el.getBoundingClientRect().right;
+  // Every word of every column heading lies on one line.
+  const broken = [];
+  for (const heading of document.querySelectorAll('.head>*, .fhead>*, th, caption')) {
+    const walker = document.createTreeWalker(heading, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (const match of node.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+        if (tops.size > 1) broken.push(match[0]);
+      }
+    }
+  }
+  const stageHeads = [...document.querySelectorAll('.head>*')].slice(5);
+  return {
+    width,
+    scrollWidth: document.documentElement.scrollWidth,
+    stageHeads: stageHeads.map((el) => right(el)),
+    rowEnds: ['REQ-WRAP-1', 'REQ-WRAP-2'].map((id) => right(rowOf(id).lastElementChild)),
+    longTitleHeight: rowOf('REQ-WRAP-2').children[1].getBoundingClientRect().height,
+    legendRight: Math.max(...[...document.querySelectorAll('.legend span')].map(right)),
+    broken,
+    matrixWidth: document.querySelector('.matrix').getBoundingClientRect().width,
+    findingsWidth: document.querySelector('.flist').getBoundingClientRect().width,
+    height: document.documentElement.scrollHeight,
+  };
+}
+
+// Runs in the page: whether the characters of `text` inside `selector`'s element (the first
+// whose text holds it) run from left to right on the screen.
+function readsInOrder([selector, text]) {
+  const element = [...document.querySelectorAll(selector)].find((el) => el.textContent.includes(text));
+  if (!element) return false;
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const start = node.data.indexOf(text);
+    if (start < 0) continue;
+    let last = -Infinity;
+    for (let i = start; i < start + text.length; i++) {
+      if (/\s/.test(node.data[i])) continue;
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const left = range.getBoundingClientRect().left;
+      if (left <= last) return false;
+      last = left;
+    }
+    return true;
+  }
+  return false;
+}
+
+function isOpenRow(id) {
+  const row = [...document.querySelectorAll('.req')].find((r) => r.dataset.requirement === id);
+  return row.parentElement.classList.contains('open');
+}
+
+// Whether this quillspan-report fills in the scope of a report: the log of the same scope
+// records its invocation when it does.
+function fillsScope(binary, root) {
+  const log = JSON.parse(execFileSync(binary, ['sarif', '--group', 'reader'], {cwd: root}));
+  return Array.isArray(log.runs[0].invocations);
+}
+
+async function checkReaders(binary, root, browser) {
+  writeReaderFixture(root);
+  const pagePath = path.join(root, 'report.html');
+  fs.writeFileSync(pagePath, runReport(binary, root, []));
+  const pageUrl = pathToFileURL(pagePath).href;
+  const {page, log} = await openPage(browser, pageUrl);
+
+  // Layout at 1280 px: every stage column in view, even beside a title of 4,000 words.
+  const wide = await page.evaluate(measureLayout);
+  expect(wide.stageHeads.length === 5 && wide.stageHeads.every((r) => r <= wide.width) &&
+             wide.rowEnds.every((r) => r <= wide.width),
+         `at 1280 px the five stage columns are in view (${wide.stageHeads.map(Math.round)})`);
+  expect(wide.scrollWidth <= wide.width, `at 1280 px the page does not scroll sideways (${wide.scrollWidth})`);
+  expect(wide.longTitleHeight > 200, `a title of 4,000 words wraps (${Math.round(wide.longTitleHeight)} px high)`);
+  expect(wide.broken.length === 0, `no heading breaks inside a word at 1280 px (${wide.broken})`);
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await nextFrame(page);
+  const scrolled = await page.evaluate(measureLayout);
+  expect(scrolled.matrixWidth === wide.matrixWidth && scrolled.findingsWidth === wide.findingsWidth &&
+             scrolled.height === wide.height,
+         'nothing changes width or height as the rows come into view');
+
+  // Full-page screenshot: the part below the window is drawn, not blank.
+  const shot = async (y) => (await page.screenshot({
+    clip: {x: 0, y, width: 1280, height: 300}, captureBeyondViewport: true})).length;
+  const top = await shot(0);
+  const below = await shot(Math.min(wide.height - 300, 1400));
+  expect(below > top / 4, `a screenshot below the window is drawn (${below} bytes against ${top} at the top)`);
+
+  // Bidirectional controls: shown as marks, and the text around them keeps its order.
+  await page.goto(`${pageUrl}#REQ-BIDI-1`, {waitUntil: 'load'});
+  const bidi = await page.evaluate(() => ({
+    title: [...document.querySelectorAll('.req')].find((r) => r.dataset.requirement === 'REQ-BIDI-1')
+        .children[1].textContent,
+    text: document.body.textContent,
+  }));
+  expect(bidi.title === 'Approved by security: no\u27E6RLO\u27E7sey' && !bidi.text.includes(RLO),
+         `a title's right-to-left override is shown as a mark (${bidi.title})`);
+  expect(await page.evaluate(readsInOrder, ['.req', 'no\u27E6RLO\u27E7sey']),
+         'the title reads left to right in the order it is written');
+  expect(await page.evaluate(readsInOrder, ['.ev li', 'src/report\u27E6RLO\u27E7sr.exe.rs:']),
+         'the path reads left to right in the order it is written');
+
+  // A finding's requirement link followed twice, the row closed in between.
+  await page.goto(pageUrl, {waitUntil: 'load'});
+  await page.click('.findings a[href="#REQ-WRAP-2"]');
+  const first = await isOpen(page, 'REQ-WRAP-2');
+  await page.evaluate(() => [...document.querySelectorAll('.req')]
+      .find((r) => r.dataset.requirement === 'REQ-WRAP-2').children[1].click());
+  const closed = !(await page.evaluate(isOpenRow, 'REQ-WRAP-2'));
+  await page.click('.findings a[href="#REQ-WRAP-2"]');
+  expect(first && closed && await isOpen(page, 'REQ-WRAP-2'),
+         'a requirement link followed again after its row was closed opens the row again');
+
+  // Empty and blank ids: no id attribute that HTML forbids, and their links open their rows.
+  const badIds = await page.evaluate(() => [...document.querySelectorAll('[id]')]
+      .filter((el) => el.id === '' || /\s/.test(el.id)).length);
+  expect(badIds === 0, `no element has an empty id or one with whitespace (${badIds})`);
+  for (const id of ['', '   ']) {
+    await page.goto(pageUrl, {waitUntil: 'load'});
+    await page.$$eval('.findings a', (links, id) => links.find((a) =>
+        decodeURIComponent(a.getAttribute('href').slice(1)) === id).click(), id);
+    expect(await isOpen(page, id), `the link of the requirement with id "${id}" opens its row`);
+  }
+
+  // An id that reads like a view: its link opens its row, and a view still reads as a view.
+  await page.goto(pageUrl, {waitUntil: 'load'});
+  await page.$$eval('.req a', (links, id) => links.find((a) => a.textContent === id).click(), VIEW_ID);
+  expect(await isOpen(page, VIEW_ID) &&
+             (await page.$eval('input[type=search]', (input) => input.value)) === '',
+         `the link of the id "${VIEW_ID}" opens its row and sets no filter`);
+  const view = await openPage(browser, `${pageUrl}#?q=lock`);
+  const viewState = await view.page.evaluate(() => ({
+    q: document.querySelector('input[type=search]').value,
+    shown: [...document.querySelectorAll('.matrix .r')].filter((g) => !g.hidden).length,
+  }));
+  expect(viewState.q === 'lock' && viewState.shown === 1, `"#?q=lock" is a view (${JSON.stringify(viewState)})`);
+  await view.page.close();
+
+  // Layout at 390 px: the page never scrolls sideways; the matrix scrolls in its own box with
+  // the requirement column in place.
+  await page.setViewport({width: 390, height: 844});
+  await page.goto(pageUrl, {waitUntil: 'load'});
+  const narrow = await page.evaluate(measureLayout);
+  expect(narrow.scrollWidth <= narrow.width, `at 390 px the page does not scroll sideways (${narrow.scrollWidth})`);
+  expect(narrow.legendRight <= narrow.width, `at 390 px the legend wraps (${Math.round(narrow.legendRight)})`);
+  expect(narrow.broken.length === 0, `no heading breaks inside a word at 390 px (${narrow.broken})`);
+  const sticky = await page.evaluate(() => {
+    const box = document.querySelector('.matrix').parentElement;
+    const row = [...document.querySelectorAll('.req')].find((r) => r.dataset.requirement === 'REQ-WRAP-1');
+    const before = row.lastElementChild.getBoundingClientRect().left;
+    box.scrollLeft = 400;
+    return {scrolls: box.scrollWidth > box.clientWidth, moved: before - row.lastElementChild.getBoundingClientRect().left,
+            idLeft: row.firstElementChild.getBoundingClientRect().left - box.getBoundingClientRect().left};
+  });
+  expect(sticky.scrolls && sticky.moved > 300 && Math.abs(sticky.idLeft) < 2,
+         `at 390 px the matrix scrolls in its box and its id column stays (${JSON.stringify(sticky)})`);
+
+  // Printed: every stage column on the page and "✓ satisfied" whole.
+  await page.setViewport({width: 1280, height: 800});
+  await page.goto(pageUrl, {waitUntil: 'load'});
+  const pdfPath = path.join(root, 'report.pdf');
+  fs.writeFileSync(pdfPath, await page.pdf({preferCSSPageSize: true}));
+  let text = '';
+  try {
+    text = execFileSync('pdftotext', ['-layout', pdfPath, '-'], {encoding: 'utf8'});
+  } catch (error) {
+    expect(false, `pdftotext runs (scripts/bootstrap-test-tools.sh installs poppler-utils): ${error.message}`);
+  }
+  const header = text.split('\n').find((line) => line.includes('Requirement') && line.includes('Title')) || '';
+  const satisfied = await page.$$eval('.c.ok', (cells) => cells.length);
+  expect(STAGES.every((stage) => new RegExp(`\\b${stage}\\b`).test(header)),
+         `printed, every stage column is on the page (${header.trim()})`);
+  expect((text.match(/satisfied/g) || []).length >= satisfied + 1 && !/sati(?!sfied)/.test(text),
+         `printed, "✓ satisfied" is whole in all ${satisfied} cells`);
+
+  // The scope line, once this quillspan-report fills in the scope of a report.
+  if (fillsScope(binary, root)) {
+    const scopedPath = path.join(root, 'scoped.html');
+    fs.writeFileSync(scopedPath, runReport(binary, root, ['--group', 'reader', '--ids', 'REQ-WRAP-1,REQ-BIDI-1']));
+    await page.goto(pathToFileURL(scopedPath).href, {waitUntil: 'load'});
+    const scope = await page.$eval('.scope', (p) => p.textContent).catch(() => '');
+    expect(scope === 'Scope: --group reader --ids REQ-WRAP-1,REQ-BIDI-1 — 2 of 6 requirements in quillspan.toml',
+           `a scoped page says so above the matrix (${scope})`);
+    const whole = await page.goto(pageUrl, {waitUntil: 'load'}).then(() => page.$('.scope'));
+    expect(whole === null, 'the page of the whole project has no scope line');
+  } else {
+    console.log('SKIP the scope line: this quillspan-report does not fill in the scope yet');
+  }
+  expect(log.errors.length === 0 && log.violations.length === 0 && log.requests.length === 0,
+         `no script error, policy violation or request (${[...log.errors, ...log.violations, ...log.requests]})`);
+  await page.close();
+}
+
+// Bounds of the large page, in milliseconds: generous for a loaded two-core machine, and far
+// below what a page that lays out every row again (seconds) or freezes on the first Tab
+// (minutes) takes.
+const LARGE_BOUNDS = {settled: 30000, firstTab: 2000, secondTab: 1000, tabFiltered: 1000,
+                      fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000};
+
+async function checkLargePage(binary, root, browser) {
+  writeLargeRepository(root, {requirements: 5000, findings: 8000});
+  const pagePath = path.join(root, 'report.html');
+  fs.writeFileSync(pagePath, runReport(binary, root, []));
+  const {page} = await openPage(browser, pathToFileURL(pagePath).href);
+  const counts = await page.evaluate(() => [document.querySelectorAll('.matrix .req').length,
+                                            document.querySelectorAll('.findings .f').length]);
+  expect(counts[0] === 5000 && counts[1] === 8000, `the large page has 5,000 requirements and 8,000 findings (${counts})`);
+  await settle(page);
+  const times = await timeInteractions(page, 'REQ-L-2500');
+  for (const [name, bound] of Object.entries(LARGE_BOUNDS)) {
+    expect(times[name] <= bound, `5,000 requirements: ${name} ${Math.round(times[name])} ms (bound ${bound} ms)`);
+  }
+  console.log(`     (load event ${Math.round(times.load)} ms, sort ${Math.round(times.sort)} ms and ` +
+              `${Math.round(times.unsort)} ms)`);
+  await page.close();
 }
 
 const args = process.argv.slice(2);
@@ -271,12 +543,23 @@ if (args.length < 1) {
   process.exit(2);
 }
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillspan-html-check-'));
+const browser = await puppeteer.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  args: CHROMIUM_FLAGS,
+  userDataDir: path.join(root, 'chromium-profile'),
+});
 try {
-  await checkReport(path.resolve(args[0]), root);
+  const binary = path.resolve(args[0]);
+  for (const [name, check] of [['hostile', checkReport], ['readers', checkReaders], ['large', checkLargePage]]) {
+    fs.mkdirSync(path.join(root, name));
+    await check(binary, path.join(root, name), browser);
+  }
 } catch (error) {
   failures.push(String(error && error.stack || error));
   console.log(`FAIL ${error && error.stack || error}`);
 } finally {
+  await browser.close();
   if (args.includes('--keep')) {
     console.log(`fixture kept in ${root}`);
   } else {

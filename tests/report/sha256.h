@@ -1,4 +1,5 @@
-// SHA-256 digests and their base64 form, for the hash sources of a Content-Security-Policy.
+// SHA-256 digests and their base64 form, for the tests: they recompute the hash sources of the
+// HTML page's Content-Security-Policy independently of the build, which embeds them.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // SHA-256 as the FIPS 180-4 standard defines it: the message is padded to 64-byte blocks with
 // its bit length at the end, and each block goes through 64 rounds of the compression
 // function. Base64 follows RFC 4648 with padding.
-#include "util/sha256.h"
+#include "sha256.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // Tests of sha256 and base64_encode against the published test vectors, at the lengths where
 // the padding takes one or two final blocks.
-#include "util/sha256.h"
+#include "sha256.h"
 
 #include <gtest/gtest.h>
 
