@@ -372,13 +372,6 @@ function isOpenRow(id) {
   return row.parentElement.classList.contains('open');
 }
 
-// Whether this quillspan-report fills in the scope of a report: the log of the same scope
-// records its invocation when it does.
-function fillsScope(binary, root) {
-  const log = JSON.parse(execFileSync(binary, ['sarif', '--group', 'reader'], {cwd: root}));
-  return Array.isArray(log.runs[0].invocations);
-}
-
 async function checkReaders(binary, root, browser) {
   writeReaderFixture(root);
   const pagePath = path.join(root, 'report.html');
@@ -495,19 +488,18 @@ async function checkReaders(binary, root, browser) {
   expect((text.match(/satisfied/g) || []).length >= satisfied + 1 && !/sati(?!sfied)/.test(text),
          `printed, "✓ satisfied" is whole in all ${satisfied} cells`);
 
-  // The scope line, once this quillspan-report fills in the scope of a report.
-  if (fillsScope(binary, root)) {
-    const scopedPath = path.join(root, 'scoped.html');
-    fs.writeFileSync(scopedPath, runReport(binary, root, ['--group', 'reader', '--ids', 'REQ-WRAP-1,REQ-BIDI-1']));
-    await page.goto(pathToFileURL(scopedPath).href, {waitUntil: 'load'});
-    const scope = await page.$eval('.scope', (p) => p.textContent).catch(() => '');
-    expect(scope === 'Scope: --group reader --ids REQ-WRAP-1,REQ-BIDI-1 — 2 of 6 requirements in quillspan.toml',
-           `a scoped page says so above the matrix (${scope})`);
-    const whole = await page.goto(pageUrl, {waitUntil: 'load'}).then(() => page.$('.scope'));
-    expect(whole === null, 'the page of the whole project has no scope line');
-  } else {
-    console.log('SKIP the scope line: this quillspan-report does not fill in the scope yet');
-  }
+  // The scope line: a scoped page says which options made it; the whole project's has none.
+  const scopedPath = path.join(root, 'scoped.html');
+  fs.writeFileSync(scopedPath, runReport(binary, root, ['--group', 'reader', '--ids', 'REQ-WRAP-1,REQ-BIDI-1']));
+  const scoped = await openPage(browser, pathToFileURL(scopedPath).href);
+  const scope = await scoped.page.$eval('.scope', (p) => p.textContent).catch(() => '');
+  expect(scope === 'Scope: --group reader --ids REQ-WRAP-1,REQ-BIDI-1 — 2 of 6 requirements in quillspan.toml',
+         `a scoped page says so above the matrix (${scope})`);
+  expect(scoped.log.errors.length === 0 && scoped.log.requests.length === 0,
+         'the scoped page runs without error or request');
+  await scoped.page.close();
+  await page.goto(pageUrl, {waitUntil: 'load'});
+  expect(await page.$('.scope') === null, 'the page of the whole project has no scope line');
   expect(log.errors.length === 0 && log.violations.length === 0 && log.requests.length === 0,
          `no script error, policy violation or request (${[...log.errors, ...log.violations, ...log.requests]})`);
   await page.close();
