@@ -437,6 +437,20 @@ void append_requirement(std::string& out, const ReportDocument& document,
   out += "</div></div></div>\n";
 }
 
+// The rows of a matrix or findings list longer than this come in chunks of this many rows,
+// which the style sheet renders only near the window when the script runs: loading and
+// sorting a large page then lay out the chunks in view and not every row. A shorter list is
+// laid out whole, so that its height never changes as it comes into view.
+constexpr std::size_t k_rows_per_chunk = 128;
+
+// Opens a chunk before row `index` of `count` rows when one starts there, closing the one
+// before it.
+void append_chunk_break(std::string& out, std::size_t index, std::size_t count) {
+  if (count <= k_rows_per_chunk || index % k_rows_per_chunk != 0) return;
+  if (index != 0) out += "</div>\n";
+  out += "<div class=\"k\" role=\"none\">\n";
+}
+
 void append_matrix(std::string& out, const ReportDocument& document, const HtmlOptions& options) {
   std::map<std::string_view, std::uint64_t> finding_counts;
   for (const ReportFinding& finding : document.findings) {
@@ -445,11 +459,14 @@ void append_matrix(std::string& out, const ReportDocument& document, const HtmlO
   out += "<section class=\"requirements\">\n<h2>Requirements</h2>\n";
   append_filters(out, document);
   append_matrix_head(out, document);
+  std::size_t index = 0;
   for (const ReportRequirement& requirement : document.requirements) {
+    append_chunk_break(out, index++, document.requirements.size());
     const auto count = finding_counts.find(requirement.id);
     append_requirement(out, document, options, requirement,
                        count == finding_counts.end() ? 0 : count->second);
   }
+  if (index > k_rows_per_chunk) out += "</div>\n";
   out += "</div>\n</div>\n";
   if (document.requirements.empty()) out += "<p class=\"empty\">No requirements.</p>\n";
   out += "</section>\n";
@@ -473,7 +490,9 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
       "role=\"row\"><span role=\"columnheader\">Severity</span><span role=\"columnheader\">"
       "Code</span><span role=\"columnheader\">Requirement</span><span role=\"columnheader\">"
       "Location</span><span role=\"columnheader\">Message</span></div>\n";
+  std::size_t index = 0;
   for (const ReportFinding& item : document.findings) {
+    append_chunk_break(out, index++, document.findings.size());
     const Finding& finding = item.finding;
     const std::string_view severity = priority_name(finding.severity);
     out += "<div class=\"f\" role=\"row\"><span role=\"cell\" class=\"";
@@ -496,6 +515,7 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     append_html_text(out, finding.message);
     out += "</span></div>\n";
   }
+  if (index > k_rows_per_chunk) out += "</div>\n";
   out += "</div>\n</div>\n</section>\n";
 }
 

@@ -50,6 +50,35 @@
     var byId = new Map();
     rows.forEach(function (r) { byId.set(r.id, r); });
 
+    // The rows of the matrix and of the findings come in chunks (html_report.cc), each
+    // rendered only near the window (`content-visibility: auto`, report.css): loading and
+    // sorting then lay out the chunks in view and not every row. A chunk outside the window
+    // is as high as its shown rows times ROW_HEIGHT until it is rendered.
+    var ROW_HEIGHT = 34;
+    var chunks = Array.prototype.map.call(table.querySelectorAll('.k'), function (element) {
+      var size = element.childElementCount;
+      element.style.containIntrinsicBlockSize = size * ROW_HEIGHT + 'px';
+      return {element: element, size: size, shown: size};
+    });
+    Array.prototype.forEach.call(document.querySelectorAll('.flist .k'), function (element) {
+      element.style.containIntrinsicBlockSize = element.childElementCount * ROW_HEIGHT + 'px';
+    });
+
+    // Sets each chunk's height estimate to its shown rows, and hides a chunk that shows none.
+    function fitChunks() {
+      for (var c = 0; c < chunks.length; c++) {
+        var chunk = chunks[c];
+        var shown = 0;
+        for (var row = chunk.element.firstElementChild; row; row = row.nextElementSibling) {
+          if (!row.hidden) shown++;
+        }
+        if (shown === chunk.shown) continue;
+        chunk.shown = shown;
+        chunk.element.hidden = shown === 0;
+        chunk.element.style.containIntrinsicBlockSize = shown * ROW_HEIGHT + 'px';
+      }
+    }
+
     function state() {
       var s = {sort: sort};
       KEYS.forEach(function (k) { if (k !== 'sort') s[k] = controls[k].value; });
@@ -84,6 +113,7 @@
         if (r.body.hidden !== hide) r.body.hidden = hide;
         if (!hide) shown++;
       }
+      fitChunks();
       count.textContent = shown + ' of ' + rows.length + ' requirements shown';
     }
 
@@ -107,9 +137,19 @@
           return (desc ? -c : c) || a.index - b.index;
         });
       }
-      var fragment = document.createDocumentFragment();
-      sorted.forEach(function (r) { fragment.appendChild(r.body); });
-      table.appendChild(fragment);
+      // Each chunk (or the matrix, when it has none) takes its share of the new order in one
+      // move; nothing reads layout.
+      var bodies = sorted.map(function (r) { return r.body; });
+      if (!chunks.length) {
+        var fragment = document.createDocumentFragment();
+        fragment.append.apply(fragment, bodies);
+        table.appendChild(fragment);
+      }
+      for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
+        var part = bodies.slice(start, start + chunks[c].size);
+        chunks[c].element.replaceChildren.apply(chunks[c].element, part);
+      }
+      fitChunks();
       Array.prototype.forEach.call(table.querySelectorAll('.head [data-sort]'), function (th) {
         if (th.dataset.sort === key) {
           th.setAttribute('aria-sort', desc ? 'descending' : 'ascending');
@@ -235,6 +275,18 @@
 
     reset();
     filter();
-    if (location.hash) restore();
+    if (location.hash) {
+      restore();
+    } else if (document.activeElement === document.body) {
+      // With nothing focused and no starting point, the browser looks for the first Tab's
+      // target through every element of the page, rendering each chunk on the way (seconds
+      // at thousands of rows). Focusing the body for a moment and leaving it sets the
+      // starting point at the top, from where the first Tab finds the first control at once.
+      var body = document.body;
+      body.tabIndex = -1;
+      body.focus({preventScroll: true});
+      body.blur();
+      body.removeAttribute('tabindex');
+    }
   });
 })();
