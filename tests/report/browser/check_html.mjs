@@ -506,10 +506,11 @@ async function checkReaders(binary, root, browser) {
 }
 
 // Bounds of the large page, in milliseconds: generous for a loaded two-core machine, and far
-// below what a page that lays out every row again (seconds) or freezes on the first Tab
-// (minutes) takes.
-const LARGE_BOUNDS = {settled: 30000, firstTab: 2000, secondTab: 1000, tabFiltered: 1000,
-                      fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000};
+// below what a page that lays out every row again (seconds, sorting too) or freezes on the
+// first Tab (seconds to minutes) takes.
+const LARGE_BOUNDS = {settled: 30000, firstTab: 1000, secondTab: 1000, tabFiltered: 1000,
+                      fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000,
+                      sort: 2000, unsort: 2000};
 
 async function checkLargePage(binary, root, browser) {
   writeLargeRepository(root, {requirements: 5000, findings: 8000});
@@ -524,8 +525,7 @@ async function checkLargePage(binary, root, browser) {
   for (const [name, bound] of Object.entries(LARGE_BOUNDS)) {
     expect(times[name] <= bound, `5,000 requirements: ${name} ${Math.round(times[name])} ms (bound ${bound} ms)`);
   }
-  console.log(`     (load event ${Math.round(times.load)} ms, sort ${Math.round(times.sort)} ms and ` +
-              `${Math.round(times.unsort)} ms)`);
+  console.log(`     (load event ${Math.round(times.load)} ms)`);
   await page.close();
 }
 
