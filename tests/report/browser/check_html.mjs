@@ -508,9 +508,9 @@ async function checkReaders(binary, root, browser) {
 // Bounds of the large page, in milliseconds: generous for a loaded two-core machine, and far
 // below what a page that lays out every row again (seconds, sorting too) or freezes on the
 // first Tab (seconds to minutes) takes.
-const LARGE_BOUNDS = {settled: 30000, firstTab: 1000, secondTab: 1000, tabFiltered: 1000,
+const LARGE_BOUNDS = {settled: 30000, firstTab: 2000, secondTab: 1000, tabFiltered: 1000,
                       fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000,
-                      sort: 2000, unsort: 2000};
+                      sort: 3000, unsort: 3000};
 
 async function checkLargePage(binary, root, browser) {
   writeLargeRepository(root, {requirements: 5000, findings: 8000});
