@@ -103,8 +103,10 @@ async function main() {
         const all = document.querySelectorAll('.matrix .req');
         return all.length ? all[all.length >> 1].dataset.requirement : '';
       });
-      rows = await page.$$eval('.matrix .req', (all) => all.length);
-      findings = await page.$$eval('.findings .f', (all) => all.length);
+      // Counted inside the page: $$eval would first make a handle of every row.
+      [rows, findings] = await page.evaluate(() => [
+        document.querySelectorAll('.matrix .req').length,
+        document.querySelectorAll('.findings .f').length]);
       results.push({middle, ...await timeInteractions(page, middle)});
       await page.close();
     }

@@ -437,16 +437,18 @@ void append_requirement(std::string& out, const ReportDocument& document,
   out += "</div></div></div>\n";
 }
 
-// The rows of a matrix or findings list longer than this come in chunks of this many rows,
-// which the style sheet renders only near the window when the script runs: loading and
-// sorting a large page then lay out the chunks in view and not every row. A shorter list is
+// A matrix or findings list longer than `k_rows_unchunked` rows comes in chunks of
+// `k_rows_per_chunk` rows, which the style sheet renders only near the window when the script
+// runs: loading, sorting and filtering a large page then lay out the few chunks in view, and
+// the script renders the others a chunk at a time while the page is idle. A shorter list is
 // laid out whole, so that its height never changes as it comes into view.
-constexpr std::size_t k_rows_per_chunk = 128;
+constexpr std::size_t k_rows_unchunked = 128;
+constexpr std::size_t k_rows_per_chunk = 32;
 
 // Opens a chunk before row `index` of `count` rows when one starts there, closing the one
 // before it.
 void append_chunk_break(std::string& out, std::size_t index, std::size_t count) {
-  if (count <= k_rows_per_chunk || index % k_rows_per_chunk != 0) return;
+  if (count <= k_rows_unchunked || index % k_rows_per_chunk != 0) return;
   if (index != 0) out += "</div>\n";
   out += "<div class=\"k\" role=\"none\">\n";
 }
@@ -466,7 +468,7 @@ void append_matrix(std::string& out, const ReportDocument& document, const HtmlO
     append_requirement(out, document, options, requirement,
                        count == finding_counts.end() ? 0 : count->second);
   }
-  if (index > k_rows_per_chunk) out += "</div>\n";
+  if (index > k_rows_unchunked) out += "</div>\n";
   out += "</div>\n</div>\n";
   if (document.requirements.empty()) out += "<p class=\"empty\">No requirements.</p>\n";
   out += "</section>\n";
@@ -515,7 +517,7 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     append_html_text(out, finding.message);
     out += "</span></div>\n";
   }
-  if (index > k_rows_per_chunk) out += "</div>\n";
+  if (index > k_rows_unchunked) out += "</div>\n";
   out += "</div>\n</div>\n</section>\n";
 }
 

@@ -44,38 +44,151 @@
         missing: data.missing ? data.missing.split(' ') : [],
         complete: data.complete === 'yes',
         findings: data.findings !== '0',
-        rank: RANK[data.priority]
+        rank: RANK[data.priority],
+        groupKey: data.groups || '',
+        chunk: null  // the chunk the row belongs in
       };
     });
     var byId = new Map();
     rows.forEach(function (r) { byId.set(r.id, r); });
 
-    // The rows of the matrix and of the findings come in chunks (html_report.cc), each
-    // rendered only near the window (`content-visibility: auto`, report.css): loading and
-    // sorting then lay out the chunks in view and not every row. A chunk outside the window
-    // is as high as its shown rows times ROW_HEIGHT until it is rendered.
+    // The rows of the matrix and of the findings come in chunks (html_report.cc). A chunk is
+    // rendered only near the window (`content-visibility: auto`, report.css): loading, sorting
+    // and filtering lay out the chunks in view before the next frame. On a page of at most
+    // RENDER_ALL_ROWS rows in chunks, the script then renders the other chunks for good
+    // (class "v") while the page is idle, one at a time and nearest to the window first, so
+    // that soon the whole page can be captured and its height holds still; a chunk whose rows
+    // a sort or filter changes goes back to being rendered near the window until its turn
+    // comes again. On a larger page, every frame would then pay for the whole page, so the
+    // chunks away from the window stay unrendered (printing renders them all). A chunk not
+    // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
-    var chunks = Array.prototype.map.call(table.querySelectorAll('.k'), function (element) {
-      var size = element.childElementCount;
-      element.style.containIntrinsicBlockSize = size * ROW_HEIGHT + 'px';
-      return {element: element, size: size, shown: size};
-    });
-    Array.prototype.forEach.call(document.querySelectorAll('.flist .k'), function (element) {
-      element.style.containIntrinsicBlockSize = element.childElementCount * ROW_HEIGHT + 'px';
-    });
+    var RENDER_ALL_ROWS = 4000;
+    var RENDER_MS = 10;  // idle time left that is worth starting a chunk in
+    function chunkOf(element) {
+      var chunk = {element: element, size: element.childElementCount, rows: null, stale: false,
+                   near: false, estimate: element.childElementCount * ROW_HEIGHT};
+      element.style.containIntrinsicBlockSize = 'auto ' + chunk.estimate + 'px';
+      return chunk;
+    }
+    var chunks = Array.prototype.map.call(table.querySelectorAll('.k'), chunkOf);
+    var chunkOfElement = new Map();
+    for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
+      chunks[c].rows = rows.slice(start, start + chunks[c].size);
+      for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
+      chunkOfElement.set(chunks[c].element, chunks[c]);
+    }
+    // The chunks not rendered for good yet, when the page renders them all.
+    var pending = chunks.concat(
+        Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf));
+    var renderAll = pending.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
+                    RENDER_ALL_ROWS;
+    if (!renderAll) pending = [];
 
-    // Sets each chunk's height estimate to its shown rows, and hides a chunk that shows none.
-    function fitChunks() {
-      for (var c = 0; c < chunks.length; c++) {
-        var chunk = chunks[c];
+    // After the rows of the given matrix chunks changed: each one is rendered near the window
+    // only, until its turn in idle time, with a height estimated from its shown rows; a chunk
+    // that shows none is hidden. The browser forgets a chunk's rendered height at the next
+    // frame, as its size is no longer `auto ...`; after that frame the size is `auto ...`
+    // again, so that the height of its next rendering is kept.
+    function fitChunks(list) {
+      list.forEach(function (chunk) {
         var shown = 0;
-        for (var row = chunk.element.firstElementChild; row; row = row.nextElementSibling) {
-          if (!row.hidden) shown++;
+        chunk.rows.forEach(function (r) { if (!r.body.hidden) shown++; });
+        if (renderAll && chunk.element.classList.contains('v')) {
+          chunk.element.classList.remove('v');
+          pending.push(chunk);
         }
-        if (shown === chunk.shown) continue;
-        chunk.shown = shown;
         chunk.element.hidden = shown === 0;
-        chunk.element.style.containIntrinsicBlockSize = shown * ROW_HEIGHT + 'px';
+        chunk.estimate = shown * ROW_HEIGHT;
+        chunk.element.style.containIntrinsicBlockSize = chunk.estimate + 'px';
+      });
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          list.forEach(function (chunk) {
+            chunk.element.style.containIntrinsicBlockSize = 'auto ' + chunk.estimate + 'px';
+          });
+        }, 0);
+      });
+      later();
+    }
+
+    // Puts the rows that belong in `chunk` into it, taking them from wherever they are.
+    function fill(chunk) {
+      chunk.stale = false;
+      chunk.element.replaceChildren.apply(
+          chunk.element, chunk.rows.map(function (r) { return r.body; }));
+    }
+
+    // A chunk whose rows a sort has not moved in yet gets them when it is rendered.
+    table.addEventListener('contentvisibilityautostatechange', function (event) {
+      var chunk = chunkOfElement.get(event.target);
+      if (chunk && chunk.stale && !event.skipped) fill(chunk);
+    }, true);
+
+    // Which matrix chunks are within a window's height of the window, kept up to date by the
+    // browser as the page scrolls, so that a sort finds them without reading the layout.
+    var observed = false;
+    if (chunks.length && window.IntersectionObserver) {
+      var observer = new IntersectionObserver(function (entries) {
+        observed = true;
+        entries.forEach(function (entry) {
+          chunkOfElement.get(entry.target).near = entry.isIntersecting;
+        });
+      }, {rootMargin: '100% 0px'});
+      chunks.forEach(function (chunk) { observer.observe(chunk.element); });
+    }
+
+    // The index in `pending` of the shown chunk nearest to the window, or -1.
+    function nearest() {
+      var best = -1;
+      var bestDistance = Infinity;
+      var height = window.innerHeight;
+      for (var i = 0; i < pending.length; i++) {
+        if (pending[i].element.hidden) continue;
+        var box = pending[i].element.getBoundingClientRect();
+        var distance = box.bottom < 0 ? -box.bottom : Math.max(0, box.top - height);
+        if (distance < bestDistance) {
+          best = i;
+          bestDistance = distance;
+        }
+      }
+      return best;
+    }
+
+    // Renders `chunk` for good, laying it out now (reading its size), within the idle time
+    // that this task was given rather than in a long frame later.
+    function render(chunk) {
+      if (chunk.stale) fill(chunk);
+      chunk.element.classList.add('v');
+      chunk.element.getBoundingClientRect();
+    }
+
+    // Idle work: first the queued functions (a sort's rows for the chunks away from the window,
+    // the orders of the sortable columns), then rendering chunks for good.
+    var queue = [];
+    var scheduled = false;
+    var whenIdle = window.requestIdleCallback ? function (callback) {
+      window.requestIdleCallback(callback);
+    } : function (callback) {
+      setTimeout(function () {
+        var end = performance.now() + 2 * RENDER_MS;
+        callback({timeRemaining: function () { return Math.max(0, end - performance.now()); }});
+      }, 20);
+    };
+    function pump(deadline) {
+      scheduled = false;
+      while (queue.length && deadline.timeRemaining() > 0) queue.shift()();
+      if (!queue.length && deadline.timeRemaining() >= RENDER_MS) {
+        var next = nearest();
+        if (next >= 0) render(pending.splice(next, 1)[0]);
+      }
+      if (queue.length || nearest() >= 0) later();
+    }
+    function later(task) {
+      if (task) queue.push(task);
+      if (!scheduled && (queue.length || pending.length)) {
+        scheduled = true;
+        whenIdle(pump);
       }
     }
 
@@ -106,50 +219,89 @@
     function filter() {
       var s = state();
       var terms = s.q.toLowerCase().split(/\s+/).filter(Boolean);
+      var changed = new Set();
       var shown = 0;
       for (var i = 0; i < rows.length; i++) {
         var r = rows[i];
         var hide = !matches(r, s, terms);
-        if (r.body.hidden !== hide) r.body.hidden = hide;
+        if (r.body.hidden !== hide) {
+          r.body.hidden = hide;
+          if (r.chunk) changed.add(r.chunk);
+        }
         if (!hide) shown++;
       }
-      fitChunks();
+      fitChunks(Array.from(changed));
       count.textContent = shown + ' of ' + rows.length + ' requirements shown';
     }
 
     function compare(a, b, key) {
       if (key === 'priority') return a.rank - b.rank;
-      if (key === 'groups') return collator.compare(a.groups.join(' '), b.groups.join(' '));
+      if (key === 'groups') return collator.compare(a.groupKey, b.groupKey);
       return collator.compare(a[key], b[key]);
     }
 
-    // Puts the requirement groups in the order of `sort` ("key" or "-key"; empty: the
-    // report's order) and marks the sorted column.
+    // The rows in the order of `sort` ("key" or "-key"; empty: the report's order), each
+    // order computed once. Rows that compare equal keep the report's order either way.
+    var orders = {'': rows};
+    function sortedRows(sort) {
+      if (orders[sort]) return orders[sort];
+      var desc = sort.charAt(0) === '-';
+      var key = desc ? sort.slice(1) : sort;
+      var ascending = orders[key];
+      if (!ascending) {
+        ascending = rows.slice();
+        ascending.sort(function (a, b) { return compare(a, b, key) || a.index - b.index; });
+        orders[key] = ascending;
+      }
+      if (!desc) return ascending;
+      // Descending: the runs of equal rows in reverse, each run in the report's order.
+      var result = [];
+      for (var end = ascending.length; end > 0;) {
+        var begin = end - 1;
+        while (begin > 0 && compare(ascending[begin - 1], ascending[end - 1], key) === 0) begin--;
+        for (var i = begin; i < end; i++) result.push(ascending[i]);
+        end = begin;
+      }
+      orders[sort] = result;
+      return result;
+    }
+
+    // Puts the requirement groups in the order of `sort` and marks the sorted column. Each
+    // chunk is given its share of the new order; the chunks near the window take their rows
+    // at once, the others when rendered or in idle time, so that a sort moves few rows before
+    // the next frame.
     function order() {
       if (sort === ordered) return;
       ordered = sort;
       var desc = sort.charAt(0) === '-';
       var key = desc ? sort.slice(1) : sort;
-      var sorted = rows.slice();
-      if (key) {
-        sorted.sort(function (a, b) {
-          var c = compare(a, b, key);
-          return (desc ? -c : c) || a.index - b.index;
-        });
-      }
-      // Each chunk (or the matrix, when it has none) takes its share of the new order in one
-      // move; nothing reads layout.
-      var bodies = sorted.map(function (r) { return r.body; });
+      var sorted = sortedRows(sort);
       if (!chunks.length) {
         var fragment = document.createDocumentFragment();
-        fragment.append.apply(fragment, bodies);
+        fragment.append.apply(fragment, sorted.map(function (r) { return r.body; }));
         table.appendChild(fragment);
+      } else {
+        var top = -window.innerHeight;
+        var bottom = 2 * window.innerHeight;
+        var near = chunks.map(function (chunk) {
+          if (observed) return chunk.near;
+          var box = chunk.element.getBoundingClientRect();
+          return !chunk.element.hidden && box.bottom > top && box.top < bottom;
+        });
+        for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
+          chunks[c].rows = sorted.slice(start, start + chunks[c].size);
+          for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
+          chunks[c].stale = true;
+        }
+        chunks.forEach(function (chunk, c) {
+          if (near[c]) {
+            fill(chunk);
+          } else {
+            later(function () { if (chunk.stale) fill(chunk); });
+          }
+        });
+        fitChunks(chunks);
       }
-      for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
-        var part = bodies.slice(start, start + chunks[c].size);
-        chunks[c].element.replaceChildren.apply(chunks[c].element, part);
-      }
-      fitChunks();
       Array.prototype.forEach.call(table.querySelectorAll('.head [data-sort]'), function (th) {
         if (th.dataset.sort === key) {
           th.setAttribute('aria-sort', desc ? 'descending' : 'ascending');
@@ -191,6 +343,7 @@
     // clearing them.
     function reveal(r) {
       if (r.body.hidden) { reset(); filter(); }
+      if (r.chunk && r.chunk.stale) fill(r.chunk);
       expand(r, true);
       r.row.scrollIntoView({block: 'start', inline: 'nearest'});
     }
@@ -288,5 +441,14 @@
       body.blur();
       body.removeAttribute('tabindex');
     }
+    // Idle work after the load: the orders of the sortable columns either way, so that the
+    // first sort by a column only moves rows; then rendering every chunk.
+    if (chunks.length) {
+      SORTS.forEach(function (key) {
+        later(function () { sortedRows(key); });
+        later(function () { sortedRows('-' + key); });
+      });
+    }
+    later();
   });
 })();

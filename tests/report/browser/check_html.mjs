@@ -5,8 +5,10 @@
 // the fragment filters hide and show the right rows, a "#ID" link opens its row, and with
 // JavaScript off every requirement is on the page. A second fixture, made for its readers,
 // checks the layout at 1280 and 390 px and printed, the marks of bidirectional controls,
-// blank and view-like ids, a link followed twice, and the scope line; a page of 5,000
-// requirements and 8,000 findings checks that each interaction answers in time.
+// blank and view-like ids, a link followed twice, and the scope line. A page of 300
+// requirements checks that a page in chunks ends up whole (its height, a capture far below the
+// window, sorting); a page of 5,000 requirements and 8,000 findings checks that each
+// interaction answers in time and that sorting it puts every row in order.
 //
 // Usage: node check_html.mjs QUILLSPAN_REPORT [--keep]
 // Exits 0 when every check passes; prints each failure and exits 1 otherwise.
@@ -512,6 +514,46 @@ const LARGE_BOUNDS = {settled: 30000, firstTab: 2000, secondTab: 1000, tabFilter
                       fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000,
                       sort: 3000, unsort: 3000};
 
+// The rows of the matrix in the page's order, each as [id, title, type].
+function matrixRows(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.matrix .req')].map(
+      (row) => [row.dataset.requirement, row.children[1].textContent, row.dataset.type]));
+}
+
+// `rows` (in the report's order) sorted on column `column` of each, in either direction, as
+// the page sorts: rows that compare equal keep the report's order.
+function sortedRows(rows, column, descending) {
+  const collator = new Intl.Collator('en', {numeric: true});
+  return rows.map((row, index) => ({row, index})).sort((a, b) => {
+    const c = collator.compare(a.row[column], b.row[column]);
+    return (descending ? -c : c) || a.index - b.index;
+  }).map(({row}) => row);
+}
+
+// Clicks the sort button of `column` (the first click sorts ascending, the next one
+// descending) and checks the order of the matrix: the rows in the window at the next frame,
+// and every row once the page has moved them all.
+async function checkSort(page, label, reportOrder, column, descending) {
+  const index = {title: 1, type: 2}[column];
+  const expected = JSON.stringify(sortedRows(reportOrder, index, descending).map((row) => row[0]));
+  await page.click(`[data-sort=${column}] button`);
+  await nextFrame(page);
+  const inView = await page.evaluate(() => [...document.querySelectorAll('.matrix .req')]
+      .filter((row) => {
+        const box = row.getBoundingClientRect();
+        return box.bottom > 0 && box.top < window.innerHeight;
+      }).map((row) => row.dataset.requirement));
+  const expectedIds = JSON.parse(expected);
+  const first = expectedIds.indexOf(inView[0]);
+  expect(inView.length > 0 && first >= 0 &&
+             JSON.stringify(inView) === JSON.stringify(expectedIds.slice(first, first + inView.length)),
+         `${label}: at the next frame, the rows in the window are in order (${inView.slice(0, 3)}…)`);
+  const settled = await page.waitForFunction((expected) => JSON.stringify(
+      [...document.querySelectorAll('.matrix .req')].map((row) => row.dataset.requirement)) === expected,
+  {timeout: 20000, polling: 100}, expected).then(() => true, () => false);
+  expect(settled, `${label}: every row ends up in order`);
+}
+
 async function checkLargePage(binary, root, browser) {
   writeLargeRepository(root, {requirements: 5000, findings: 8000});
   const pagePath = path.join(root, 'report.html');
@@ -520,12 +562,57 @@ async function checkLargePage(binary, root, browser) {
   const counts = await page.evaluate(() => [document.querySelectorAll('.matrix .req').length,
                                             document.querySelectorAll('.findings .f').length]);
   expect(counts[0] === 5000 && counts[1] === 8000, `the large page has 5,000 requirements and 8,000 findings (${counts})`);
+  const reportOrder = await matrixRows(page);
   await settle(page);
   const times = await timeInteractions(page, 'REQ-L-2500');
   for (const [name, bound] of Object.entries(LARGE_BOUNDS)) {
     expect(times[name] <= bound, `5,000 requirements: ${name} ${Math.round(times[name])} ms (bound ${bound} ms)`);
   }
   console.log(`     (load event ${Math.round(times.load)} ms)`);
+
+  // Sorting a page of chunks: halfway down, by type (many ties) both ways, then by title.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 4));
+  await checkSort(page, '5,000 requirements, by type', reportOrder, 'type', false);
+  await checkSort(page, '5,000 requirements, by type descending', reportOrder, 'type', true);
+  await checkSort(page, '5,000 requirements, by title', reportOrder, 'title', false);
+  await page.close();
+}
+
+// A page of 300 requirements and 480 findings: its rows come in chunks, and the page renders
+// them all while idle, so that its height holds still and a capture of any part of it is drawn.
+async function checkMediumPage(binary, root, browser) {
+  writeLargeRepository(root, {requirements: 300, findings: 480});
+  const pagePath = path.join(root, 'report.html');
+  fs.writeFileSync(pagePath, runReport(binary, root, []));
+  const {page} = await openPage(browser, pathToFileURL(pagePath).href);
+  const reportOrder = await matrixRows(page);
+  // Every chunk rendered for good (class "v") once the page has been idle for a while.
+  const whole = () => page.waitForFunction(
+      () => document.querySelectorAll('.k').length > 0 && document.querySelectorAll('.k:not(.v)').length === 0,
+      {timeout: 30000, polling: 100}).then(() => true, () => false);
+  expect(await whole(), '300 requirements: the page renders every chunk while idle');
+  const height = () => page.evaluate(() => document.documentElement.scrollHeight);
+  const before = await height();
+  const heights = [];
+  for (const part of [0.25, 0.5, 0.75, 1]) {
+    await page.evaluate((part) => window.scrollTo(0, document.documentElement.scrollHeight * part), part);
+    await nextFrame(page);
+    heights.push(await height());
+  }
+  expect(heights.every((h) => h === before),
+         `300 requirements: the height holds still while scrolling (${before}: ${heights})`);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await nextFrame(page);
+  const shot = async (y) => (await page.screenshot({
+    clip: {x: 0, y, width: 1280, height: 300}, captureBeyondViewport: true})).length;
+  const top = await shot(0);
+  for (const y of [Math.round(before / 2), before - 600]) {
+    const size = await shot(y);
+    expect(size > top / 4, `300 requirements: a capture at ${y} px of ${before} is drawn (${size} bytes against ${top} at the top)`);
+  }
+  await checkSort(page, '300 requirements, by title', reportOrder, 'title', false);
+  await checkSort(page, '300 requirements, by title descending', reportOrder, 'title', true);
+  expect(await whole(), '300 requirements: after sorting, every chunk is rendered again');
   await page.close();
 }
 
@@ -543,7 +630,8 @@ const browser = await puppeteer.launch({
 });
 try {
   const binary = path.resolve(args[0]);
-  for (const [name, check] of [['hostile', checkReport], ['readers', checkReaders], ['large', checkLargePage]]) {
+  for (const [name, check] of [['hostile', checkReport], ['readers', checkReaders],
+                               ['medium', checkMediumPage], ['large', checkLargePage]]) {
     fs.mkdirSync(path.join(root, name));
     await check(binary, path.join(root, name), browser);
   }
