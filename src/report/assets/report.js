@@ -64,7 +64,7 @@
     // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
     var RENDER_ALL_ROWS = 4000;
-    var RENDER_MS = 10;  // idle time left that is worth starting a chunk in
+    var RENDER_MS = 40;  // idle time left that is worth starting a chunk in
     function chunkOf(element) {
       var chunk = {element: element, size: element.childElementCount, rows: null, stale: false,
                    near: false, estimate: element.childElementCount * ROW_HEIGHT};
@@ -112,18 +112,33 @@
       later();
     }
 
-    // Puts the rows that belong in `chunk` into it, taking them from wherever they are.
+    // Puts the rows that belong in `chunk` into it, taking them from wherever they are, if a
+    // sort has changed them.
+    var staleCount = 0;
     function fill(chunk) {
+      if (!chunk.stale) return;
       chunk.stale = false;
       chunk.element.replaceChildren.apply(
           chunk.element, chunk.rows.map(function (r) { return r.body; }));
+      if (--staleCount === 0) {
+        table.removeEventListener('contentvisibilityautostatechange', onStateChange, true);
+      }
     }
 
-    // A chunk whose rows a sort has not moved in yet gets them when it is rendered.
-    table.addEventListener('contentvisibilityautostatechange', function (event) {
+    // A chunk whose rows a sort has not moved in yet gets them when it is rendered. The
+    // listener is there only while such chunks are, as every chunk that comes into view or
+    // leaves it fires the event.
+    function onStateChange(event) {
       var chunk = chunkOfElement.get(event.target);
-      if (chunk && chunk.stale && !event.skipped) fill(chunk);
-    }, true);
+      if (chunk && !event.skipped) fill(chunk);
+    }
+    function markStale(chunk) {
+      if (chunk.stale) return;
+      chunk.stale = true;
+      if (staleCount++ === 0) {
+        table.addEventListener('contentvisibilityautostatechange', onStateChange, true);
+      }
+    }
 
     // Which matrix chunks are within a window's height of the window, kept up to date by the
     // browser as the page scrolls, so that a sort finds them without reading the layout.
@@ -158,7 +173,7 @@
     // Renders `chunk` for good, laying it out now (reading its size), within the idle time
     // that this task was given rather than in a long frame later.
     function render(chunk) {
-      if (chunk.stale) fill(chunk);
+      fill(chunk);
       chunk.element.classList.add('v');
       chunk.element.getBoundingClientRect();
     }
@@ -167,13 +182,14 @@
     // the orders of the sortable columns), then rendering chunks for good.
     var queue = [];
     var scheduled = false;
+    // Without requestIdleCallback: a task now and then, given the longest idle period.
     var whenIdle = window.requestIdleCallback ? function (callback) {
       window.requestIdleCallback(callback);
     } : function (callback) {
       setTimeout(function () {
-        var end = performance.now() + 2 * RENDER_MS;
+        var end = performance.now() + 50;
         callback({timeRemaining: function () { return Math.max(0, end - performance.now()); }});
-      }, 20);
+      }, 50);
     };
     function pump(deadline) {
       scheduled = false;
@@ -291,13 +307,13 @@
         for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
           chunks[c].rows = sorted.slice(start, start + chunks[c].size);
           for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
-          chunks[c].stale = true;
+          markStale(chunks[c]);
         }
         chunks.forEach(function (chunk, c) {
           if (near[c]) {
             fill(chunk);
           } else {
-            later(function () { if (chunk.stale) fill(chunk); });
+            later(function () { fill(chunk); });
           }
         });
         fitChunks(chunks);
@@ -343,7 +359,7 @@
     // clearing them.
     function reveal(r) {
       if (r.body.hidden) { reset(); filter(); }
-      if (r.chunk && r.chunk.stale) fill(r.chunk);
+      if (r.chunk) fill(r.chunk);
       expand(r, true);
       r.row.scrollIntoView({block: 'start', inline: 'nearest'});
     }

@@ -88,17 +88,26 @@ export async function timeFragment(page, hash) {
 }
 
 // Every figure above on a freshly loaded page: `middleId` is a requirement far down the
-// page, searched for, followed by fragment and expanded.
+// page, searched for, followed by fragment and expanded. Each action starts once the page
+// produces frames quickly again, as a reader's next action would, so that no figure holds
+// what the action before left for the frames after its first.
 export async function timeInteractions(page, middleId) {
   const load = await loadTimes(page);
   const tabs = await timeTabs(page);
   const search = await timeSearch(page, middleId.toLowerCase());
+  await settle(page);
   const tabFiltered = await timeFromOutside(page, () => page.keyboard.press('Tab'));
+  await settle(page);
   const clear = await timeSearch(page, '');
+  await settle(page);
   const sort = await timeSort(page);
+  await settle(page);
   const unsort = await timeSort(page);
+  await settle(page);
   const fragment = await timeFragment(page, `#${middleId}`);
+  await settle(page);
   const collapse = await timeExpand(page, middleId);
+  await settle(page);
   const expand = await timeExpand(page, middleId);
   return {
     load: load.load, dcl: load.dcl, settled: load.settled, firstTab: tabs.first,
