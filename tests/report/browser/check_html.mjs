@@ -507,12 +507,13 @@ async function checkReaders(binary, root, browser) {
   await page.close();
 }
 
-// Bounds of the large page, in milliseconds: generous for a loaded two-core machine, and far
-// below what a page that lays out every row again (seconds, sorting too) or freezes on the
-// first Tab (seconds to minutes) takes.
+// Bounds of the large page, in milliseconds: generous for a loaded two-core machine (each
+// figure is 15-100 ms on an eight-core one under load), and far below what a page that lays
+// out every row again (seconds, sorting too) or freezes on the first Tab (seconds to minutes)
+// takes.
 const LARGE_BOUNDS = {settled: 30000, firstTab: 2000, secondTab: 1000, tabFiltered: 1000,
-                      fragment: 1000, collapse: 1000, expand: 1000, search: 3000, clear: 3000,
-                      sort: 3000, unsort: 3000};
+                      fragment: 1000, collapse: 1000, expand: 1000, search: 1000, clear: 1000,
+                      sort: 1000, unsort: 1000};
 
 // The rows of the matrix in the page's order, each as [id, title, type].
 function matrixRows(page) {
@@ -572,6 +573,7 @@ async function checkLargePage(binary, root, browser) {
 
   // Sorting a page of chunks: halfway down, by type (many ties) both ways, then by title.
   await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 4));
+  await settle(page);
   await checkSort(page, '5,000 requirements, by type', reportOrder, 'type', false);
   await checkSort(page, '5,000 requirements, by type descending', reportOrder, 'type', true);
   await checkSort(page, '5,000 requirements, by title', reportOrder, 'title', false);
