@@ -439,9 +439,10 @@ void append_requirement(std::string& out, const ReportDocument& document,
 
 // A matrix or findings list longer than `k_rows_unchunked` rows comes in chunks of
 // `k_rows_per_chunk` rows, which the style sheet renders only near the window when the script
-// runs: loading, sorting and filtering a large page then lay out the few chunks in view, and
-// the script renders the others a chunk at a time while the page is idle. A shorter list is
-// laid out whole, so that its height never changes as it comes into view.
+// runs: loading, sorting and filtering a large page then lay out the few chunks in view (on
+// a page that is not too large, the script renders the others one at a time while the page
+// is idle). A shorter list is laid out whole, so that its height never changes as it comes
+// into view.
 constexpr std::size_t k_rows_unchunked = 128;
 constexpr std::size_t k_rows_per_chunk = 32;
 
