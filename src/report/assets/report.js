@@ -59,11 +59,12 @@
     // (class "v") while the page is idle, one at a time and nearest to the window first, so
     // that soon the whole page can be captured and its height holds still; a chunk whose rows
     // a sort or filter changes goes back to being rendered near the window until its turn
-    // comes again. On a larger page, every frame would then pay for the whole page, so the
-    // chunks away from the window stay unrendered (printing renders them all). A chunk not
+    // comes again. On a larger page, every frame, and a new width most, would then pay for
+    // the whole page, so the chunks away from the window stay unrendered (printing renders
+    // them all). A chunk not
     // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
-    var RENDER_ALL_ROWS = 4000;
+    var RENDER_ALL_ROWS = 1000;
     var RENDER_MS = 40;  // idle time left that is worth starting a chunk in
     function chunkOf(element) {
       var chunk = {element: element, size: element.childElementCount, rows: null, stale: false,
@@ -78,9 +79,9 @@
       for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
       chunkOfElement.set(chunks[c].element, chunks[c]);
     }
+    var findingChunks = Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf);
     // The chunks not rendered for good yet, when the page renders them all.
-    var pending = chunks.concat(
-        Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf));
+    var pending = chunks.concat(findingChunks);
     var renderAll = pending.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
                     RENDER_ALL_ROWS;
     if (!renderAll) pending = [];
@@ -176,6 +177,23 @@
       fill(chunk);
       chunk.element.classList.add('v');
       chunk.element.getBoundingClientRect();
+    }
+
+    // A new width changes the height of every row. The browser lays out the page at the new
+    // width before this event; the chunks rendered for good then go back to being rendered
+    // near the window (each as high as before until it is rendered again), so that the frames
+    // after it, while the window is being resized, lay out the chunks in view and not the page.
+    var width = window.innerWidth;
+    if (renderAll) {
+      window.addEventListener('resize', function () {
+        if (window.innerWidth === width) return;
+        width = window.innerWidth;
+        Array.prototype.forEach.call(document.querySelectorAll('.k.v'), function (element) {
+          element.classList.remove('v');
+        });
+        pending = chunks.concat(findingChunks);
+        later();
+      });
     }
 
     // Idle work: first the queued functions (a sort's rows for the chunks away from the window,
