@@ -79,9 +79,9 @@
       for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
       chunkOfElement.set(chunks[c].element, chunks[c]);
     }
-    var findingChunks = Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf);
     // The chunks not rendered for good yet, when the page renders them all.
-    var pending = chunks.concat(findingChunks);
+    var pending = chunks.concat(
+        Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf));
     var renderAll = pending.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
                     RENDER_ALL_ROWS;
     if (!renderAll) pending = [];
@@ -179,42 +179,38 @@
       chunk.element.getBoundingClientRect();
     }
 
-    // A new width changes the height of every row. The browser lays out the page at the new
-    // width before this event; the chunks rendered for good then go back to being rendered
-    // near the window (each as high as before until it is rendered again), so that the frames
-    // after it, while the window is being resized, lay out the chunks in view and not the page.
-    var width = window.innerWidth;
-    if (renderAll) {
-      window.addEventListener('resize', function () {
-        if (window.innerWidth === width) return;
-        width = window.innerWidth;
-        Array.prototype.forEach.call(document.querySelectorAll('.k.v'), function (element) {
-          element.classList.remove('v');
-        });
-        pending = chunks.concat(findingChunks);
-        later();
-      });
-    }
-
     // Idle work: first the queued functions (a sort's rows for the chunks away from the window,
     // the orders of the sortable columns), then rendering chunks for good.
     var queue = [];
     var scheduled = false;
+    // The browser calls back when the page is idle, or after STARVED_MS without idle time.
     // Without requestIdleCallback: a task now and then, given the longest idle period.
+    var STARVED_MS = 500;
     var whenIdle = window.requestIdleCallback ? function (callback) {
-      window.requestIdleCallback(callback);
+      window.requestIdleCallback(callback, {timeout: STARVED_MS});
     } : function (callback) {
       setTimeout(function () {
         var end = performance.now() + 50;
         callback({timeRemaining: function () { return Math.max(0, end - performance.now()); }});
       }, 50);
     };
+    // Each call runs at least one queued function, and renders a chunk when the idle time
+    // left allows or when it has not for STARVED_MS, so that a busy page still gets there.
+    var starvedSince = 0;
     function pump(deadline) {
       scheduled = false;
-      while (queue.length && deadline.timeRemaining() > 0) queue.shift()();
-      if (!queue.length && deadline.timeRemaining() >= RENDER_MS) {
-        var next = nearest();
-        if (next >= 0) render(pending.splice(next, 1)[0]);
+      var ran = 0;
+      while (queue.length && (ran++ === 0 || deadline.timeRemaining() > 0)) queue.shift()();
+      if (!queue.length) {
+        var now = performance.now();
+        if (deadline.timeRemaining() >= RENDER_MS || deadline.didTimeout ||
+            (starvedSince && now - starvedSince >= STARVED_MS)) {
+          starvedSince = 0;
+          var next = nearest();
+          if (next >= 0) render(pending.splice(next, 1)[0]);
+        } else if (!starvedSince) {
+          starvedSince = now;
+        }
       }
       if (queue.length || nearest() >= 0) later();
     }

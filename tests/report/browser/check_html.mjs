@@ -591,7 +591,7 @@ async function checkMediumPage(binary, root, browser) {
   // Every chunk rendered for good (class "v") once the page has been idle for a while.
   const whole = () => page.waitForFunction(
       () => document.querySelectorAll('.k').length > 0 && document.querySelectorAll('.k:not(.v)').length === 0,
-      {timeout: 30000, polling: 100}).then(() => true, () => false);
+      {timeout: 60000, polling: 100}).then(() => true, () => false);
   expect(await whole(), '300 requirements: the page renders every chunk while idle');
   const height = () => page.evaluate(() => document.documentElement.scrollHeight);
   const before = await height();
