@@ -1,8 +1,9 @@
 // Times the HTML report of quillspan-report in headless Chromium: the page's load, the first
-// and the second Tab, a search that hides nearly every row and clearing it, sorting by title
-// and back, following a "#ID" fragment, and collapsing and expanding that row, each to the
-// next frame (tests/report/browser/page_timing.mjs). Each figure is the median of several
-// fresh page loads; every request other than the page itself is blocked and counted.
+// and the second Tab, Shift+Tab out of the page and Tab back in, a search that hides nearly
+// every row and clearing it, sorting by title and back, following a "#ID" fragment, and
+// collapsing and expanding that row, each to the next frame
+// (tests/report/browser/page_timing.mjs). Each figure is the median of several fresh page
+// loads; every request other than the page itself is blocked and counted.
 //
 // Usage: node bench/html_timing.mjs PAGE.html [--runs N]
 //        node bench/html_timing.mjs --report QUILLSPAN_REPORT --requirements N --findings M [--runs N]
@@ -19,7 +20,7 @@ const browserDir = path.join(here, '../tests/report/browser');
 const puppeteer = (await import(path.join(
     here, '../tests/report/tools/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js')))
                       .default;
-const {timeInteractions} = await import(path.join(browserDir, 'page_timing.mjs'));
+const {settle, timeInteractions, timeShiftTabs} = await import(path.join(browserDir, 'page_timing.mjs'));
 const {writeLargeRepository} = await import(path.join(browserDir, 'large_repository.mjs'));
 
 const CHROMIUM_FLAGS = [
@@ -107,7 +108,14 @@ async function main() {
       [rows, findings] = await page.evaluate(() => [
         document.querySelectorAll('.matrix .req').length,
         document.querySelectorAll('.findings .f').length]);
-      results.push({middle, ...await timeInteractions(page, middle)});
+      const interactions = await timeInteractions(page, middle);
+      // Leaving and entering by keyboard, on the page loaded afresh.
+      await page.goto('about:blank');
+      await page.goto(url, {waitUntil: 'load', timeout: 0});
+      await settle(page);
+      const shift = await timeShiftTabs(page);
+      results.push({middle, ...interactions, shiftFirst: shift.first, shiftBack: shift.back,
+                    shiftAgain: shift.again});
       await page.close();
     }
   } finally {
@@ -125,6 +133,8 @@ async function main() {
   console.log(`first Tab: ${m('firstTab')}; second Tab: ${m('secondTab')}; ` +
               `a Tab with the search below applied: ${m('tabFiltered')}`);
   const last = results[results.length - 1];
+  console.log(`Shift+Tab as the first key: ${m('shiftFirst')}; Tab back in: ${m('shiftBack')}; ` +
+              `Shift+Tab from the first control: ${m('shiftAgain')}`);
   console.log(`search ${JSON.stringify(last.middle.toLowerCase())} (${last.searchShown} of ${rows} ` +
               `rows shown): ${m('search')}; clearing it (${last.clearShown} shown): ${m('clear')}`);
   console.log(`sort by title: ${m('sort')}; and descending: ${m('unsort')}`);

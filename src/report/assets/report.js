@@ -79,9 +79,11 @@
       for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
       chunkOfElement.set(chunks[c].element, chunks[c]);
     }
+    var findingChunks = Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf);
+    findingChunks.forEach(function (chunk) { chunkOfElement.set(chunk.element, chunk); });
+    var allChunks = chunks.concat(findingChunks);
     // The chunks not rendered for good yet, when the page renders them all.
-    var pending = chunks.concat(
-        Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf));
+    var pending = allChunks.slice();
     var renderAll = pending.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
                     RENDER_ALL_ROWS;
     if (!renderAll) pending = [];
@@ -141,18 +143,55 @@
       }
     }
 
-    // Which matrix chunks are within a window's height of the window, kept up to date by the
-    // browser as the page scrolls, so that a sort finds them without reading the layout.
+    // Which chunks are within a window's height of the window, kept up to date by the browser
+    // as the page scrolls, so that a sort finds them without reading the layout.
     var observed = false;
-    if (chunks.length && window.IntersectionObserver) {
+    if (allChunks.length && window.IntersectionObserver) {
       var observer = new IntersectionObserver(function (entries) {
         observed = true;
         entries.forEach(function (entry) {
-          chunkOfElement.get(entry.target).near = entry.isIntersecting;
+          var chunk = chunkOfElement.get(entry.target);
+          chunk.near = entry.isIntersecting;
+          if (chunk.near) unhide(chunk);
         });
       }, {rootMargin: '100% 0px'});
-      chunks.forEach(function (chunk) { observer.observe(chunk.element); });
+      allChunks.forEach(function (chunk) { observer.observe(chunk.element); });
     }
+
+    // Entering the page by keyboard from outside it, or leaving it with Shift+Tab from its
+    // first control, makes the browser look through every element of the page for a positive
+    // tabindex, which renders every chunk rendered only near the window on its way (seconds at
+    // thousands of rows). While the focus is outside the page, and for such a Shift+Tab, the
+    // chunks away from the window are therefore hidden until found (`hidden="until-found"`):
+    // not focusable, so that the search passes them over, and still searched by the browser's
+    // find in page, which shows a chunk where it finds a match. A chunk shows again as it
+    // comes near the window, and every chunk once an element of the page has the focus.
+    function unhide(chunk) {
+      if (chunk.element.getAttribute('hidden') === 'until-found') chunk.element.hidden = false;
+    }
+    function hideFar() {
+      if (renderAll || !observed) return;
+      allChunks.forEach(function (chunk) {
+        if (!chunk.near && !chunk.element.hidden) chunk.element.setAttribute('hidden', 'until-found');
+      });
+    }
+    // Shown again after the task in which an element took the focus or the pointer went down
+    // in the page, not when the window regains the focus: a Tab into the page gives the window
+    // the focus first and looks for the element to focus in a later task.
+    function unhideAllLater() {
+      setTimeout(function () { allChunks.forEach(unhide); }, 0);
+    }
+    window.addEventListener('blur', hideFar);
+    document.addEventListener('focusin', unhideAllLater);
+    document.addEventListener('pointerdown', unhideAllLater);
+    document.addEventListener('keydown', function (event) {
+      if (event.key !== 'Tab' || !event.shiftKey) return;
+      var target = event.target;
+      if (target === document.body || target === document.documentElement ||
+          target === panel.querySelector('input, select, button')) {
+        hideFar();
+      }
+    });
 
     // The index in `pending` of the shown chunk nearest to the window, or -1.
     function nearest() {
@@ -373,7 +412,10 @@
     // clearing them.
     function reveal(r) {
       if (r.body.hidden) { reset(); filter(); }
-      if (r.chunk) fill(r.chunk);
+      if (r.chunk) {
+        fill(r.chunk);
+        unhide(r.chunk);
+      }
       expand(r, true);
       r.row.scrollIntoView({block: 'start', inline: 'nearest'});
     }

@@ -19,7 +19,7 @@ import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
 import {writeLargeRepository} from './large_repository.mjs';
-import {nextFrame, settle, timeInteractions} from './page_timing.mjs';
+import {nextFrame, settle, timeInteractions, timeShiftTabs} from './page_timing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = (await import(
@@ -555,6 +555,10 @@ async function checkSort(page, label, reportOrder, column, descending) {
   expect(settled, `${label}: every row ends up in order`);
 }
 
+// Leaving and entering the page by keyboard: each well under a second here, and 6.8 to 13 s
+// when the browser renders every chunk looking for a positive tabindex.
+const SHIFT_TAB_BOUND = 3000;
+
 async function checkLargePage(binary, root, browser) {
   writeLargeRepository(root, {requirements: 5000, findings: 8000});
   const pagePath = path.join(root, 'report.html');
@@ -577,6 +581,18 @@ async function checkLargePage(binary, root, browser) {
   await checkSort(page, '5,000 requirements, by type', reportOrder, 'type', false);
   await checkSort(page, '5,000 requirements, by type descending', reportOrder, 'type', true);
   await checkSort(page, '5,000 requirements, by title', reportOrder, 'title', false);
+
+  // Leaving the page with Shift+Tab and coming back with Tab, on a freshly loaded page
+  // (without the fragment the interactions above left in the address).
+  await page.goto('about:blank');
+  await page.goto(pathToFileURL(pagePath).href, {waitUntil: 'load'});
+  await settle(page);
+  const shift = await timeShiftTabs(page);
+  expect(shift.focused === 'search', `Tab back into the page reaches the search box (${shift.focused})`);
+  for (const name of ['first', 'back', 'again']) {
+    expect(shift[name] <= SHIFT_TAB_BOUND,
+           `5,000 requirements: Shift+Tab and back, ${name} ${Math.round(shift[name])} ms (bound ${SHIFT_TAB_BOUND} ms)`);
+  }
   await page.close();
 }
 

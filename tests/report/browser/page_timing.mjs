@@ -58,6 +58,25 @@ export async function timeTabs(page) {
   return {first, second};
 }
 
+// Leaving and entering the page by keyboard on a freshly loaded page: Shift+Tab as the first
+// key (the focus leaves the page from its top), Tab (it comes back to the first control) and
+// Shift+Tab from there (it leaves again), each pressed as a real key, with where the focus is
+// after the Tab.
+export async function timeShiftTabs(page) {
+  const shiftTab = async () => {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+  };
+  const first = await timeFromOutside(page, shiftTab);
+  await settle(page);
+  const back = await timeFromOutside(page, () => page.keyboard.press('Tab'));
+  const focused = await page.evaluate(() => document.activeElement.getAttribute('type') || '');
+  await settle(page);
+  const again = await timeFromOutside(page, shiftTab);
+  return {first, back, again, focused};
+}
+
 // Sets the search box to `query` as typing would and returns the time to the next frame and
 // how many rows are shown then.
 export async function timeSearch(page, query) {
