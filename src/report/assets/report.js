@@ -59,10 +59,10 @@
     // (class "v") while the page is idle, one at a time and nearest to the window first, so
     // that soon the whole page can be captured and its height holds still; a chunk whose rows
     // a sort or filter changes goes back to being rendered near the window until its turn
-    // comes again. On a larger page, every frame, and a new width most, would then pay for
-    // the whole page, so the chunks away from the window stay unrendered (printing renders
-    // them all). A chunk not
-    // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
+    // comes again. On a larger page, every frame (and a new width above all) would then pay
+    // for the whole page, so the chunks away from the window stay unrendered (printing renders
+    // them all). A chunk not rendered is as high as when it was last rendered, or as its shown
+    // rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
     var RENDER_ALL_ROWS = 1000;
     var RENDER_MS = 40;  // idle time left that is worth starting a chunk in
@@ -172,7 +172,9 @@
     function hideFar() {
       if (renderAll || !observed) return;
       allChunks.forEach(function (chunk) {
-        if (!chunk.near && !chunk.element.hidden) chunk.element.setAttribute('hidden', 'until-found');
+        if (!chunk.near && !chunk.element.hidden) {
+          chunk.element.setAttribute('hidden', 'until-found');
+        }
       });
     }
     // Shown again after the task in which an element took the focus or the pointer went down
