@@ -154,6 +154,7 @@
           chunk.near = entry.isIntersecting;
           if (chunk.near) unhide(chunk);
         });
+        later();
       }, {rootMargin: '100% 0px'});
       allChunks.forEach(function (chunk) { observer.observe(chunk.element); });
     }
@@ -162,17 +163,19 @@
     // first control, makes the browser look through every element of the page for a positive
     // tabindex, which renders every chunk rendered only near the window on its way (seconds at
     // thousands of rows). While the focus is outside the page, and for such a Shift+Tab, the
-    // chunks away from the window are therefore hidden until found (`hidden="until-found"`):
-    // not focusable, so that the search passes them over, and still searched by the browser's
-    // find in page, which shows a chunk where it finds a match. A chunk shows again as it
-    // comes near the window, and every chunk once an element of the page has the focus.
+    // chunks away from the window that are not rendered for good are therefore hidden until
+    // found (`hidden="until-found"`): not focusable, so that the search passes them over, and
+    // still searched by the browser's find in page, which shows a chunk where it finds a
+    // match. A chunk shows again as it comes near the window, and every chunk once an element
+    // of the page has the focus; the chunks rendered for good stay, so that a capture of the
+    // page taken from outside it is whole.
     function unhide(chunk) {
       if (chunk.element.getAttribute('hidden') === 'until-found') chunk.element.hidden = false;
     }
     function hideFar() {
-      if (renderAll || !observed) return;
+      if (!observed) return;
       allChunks.forEach(function (chunk) {
-        if (!chunk.near && !chunk.element.hidden) {
+        if (!chunk.near && !chunk.element.hidden && !chunk.element.classList.contains('v')) {
           chunk.element.setAttribute('hidden', 'until-found');
         }
       });
@@ -181,7 +184,10 @@
     // in the page, not when the window regains the focus: a Tab into the page gives the window
     // the focus first and looks for the element to focus in a later task.
     function unhideAllLater() {
-      setTimeout(function () { allChunks.forEach(unhide); }, 0);
+      setTimeout(function () {
+        allChunks.forEach(unhide);
+        later();
+      }, 0);
     }
     window.addEventListener('blur', hideFar);
     document.addEventListener('focusin', unhideAllLater);
