@@ -1,7 +1,8 @@
 // Times the HTML report of quillspan-report in headless Chromium: the page's load, the first
-// and the second Tab, Shift+Tab out of the page and Tab back in, a search that hides nearly
-// every row and clearing it, sorting by title and back, following a "#ID" fragment, and
-// collapsing and expanding that row, each to the next frame
+// and the second Tab, entering and leaving the page by Tab and Shift+Tab at either end, a
+// search that hides nearly every row and clearing it, each filter and "Clear filters", a sort
+// by each column both ways, following a "#ID" fragment, and collapsing and expanding that
+// row, each to the next frame
 // (tests/report/browser/page_timing.mjs). Each figure is the median of several fresh page
 // loads; every request other than the page itself is blocked and counted.
 //
@@ -20,7 +21,7 @@ const browserDir = path.join(here, '../tests/report/browser');
 const puppeteer = (await import(path.join(
     here, '../tests/report/tools/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js')))
                       .default;
-const {settle, timeInteractions, timeShiftTabs} = await import(path.join(browserDir, 'page_timing.mjs'));
+const {SORT_KEYS, settle, timeInteractions, timeShiftTabs} = await import(path.join(browserDir, 'page_timing.mjs'));
 const {writeLargeRepository} = await import(path.join(browserDir, 'large_repository.mjs'));
 
 const CHROMIUM_FLAGS = [
@@ -114,8 +115,8 @@ async function main() {
       await page.goto(url, {waitUntil: 'load', timeout: 0});
       await settle(page);
       const shift = await timeShiftTabs(page);
-      results.push({middle, ...interactions, shiftFirst: shift.first, shiftBack: shift.back,
-                    shiftAgain: shift.again});
+      results.push({middle, ...interactions, ...Object.fromEntries(
+          Object.entries(shift).map(([key, value]) => [`shift:${key}`, value]))});
       await page.close();
     }
   } finally {
@@ -133,11 +134,18 @@ async function main() {
   console.log(`first Tab: ${m('firstTab')}; second Tab: ${m('secondTab')}; ` +
               `a Tab with the search below applied: ${m('tabFiltered')}`);
   const last = results[results.length - 1];
-  console.log(`Shift+Tab as the first key: ${m('shiftFirst')}; Tab back in: ${m('shiftBack')}; ` +
-              `Shift+Tab from the first control: ${m('shiftAgain')}`);
+  console.log(`Shift+Tab as the first key (to ${last['shift:firstFocus'] || 'nothing'}): ` +
+              `${m('shift:first')}; Tab out at the end: ${m('shift:out')}; Tab back in (to ` +
+              `${last['shift:backFocus'] || 'nothing'}): ${m('shift:back')}; Shift+Tab out at ` +
+              `the top: ${m('shift:leave')}; Shift+Tab back in (to ` +
+              `${last['shift:againFocus'] || 'nothing'}): ${m('shift:again')}`);
   console.log(`search ${JSON.stringify(last.middle.toLowerCase())} (${last.searchShown} of ${rows} ` +
               `rows shown): ${m('search')}; clearing it (${last.clearShown} shown): ${m('clear')}`);
-  console.log(`sort by title: ${m('sort')}; and descending: ${m('unsort')}`);
+  const filters = Object.keys(last).filter((key) => key.startsWith('filter:'));
+  console.log(`filters: ${filters.map((key) => `${key.slice(7)} (${last[`filterShown:${key.slice(7)}`]} ` +
+              `shown) ${m(key)}, then Clear filters ${m(`clearFilters:${key.slice(7)}`)}`).join('; ')}`);
+  console.log(`sorts: ${SORT_KEYS.map((key) => `${key} ${m(`sort:${key}`)} / descending ` +
+              `${m(`sort:-${key}`)}`).join('; ')}; Clear filters after them: ${m('unsorted')}`);
   console.log(`follow #${last.middle}: ${m('fragment')}; collapse it: ${m('collapse')}; ` +
               `expand it again: ${m('expand')}`);
   console.log(`requests blocked besides the page: ${blocked}`);

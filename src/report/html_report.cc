@@ -461,6 +461,9 @@ void append_matrix(std::string& out, const ReportDocument& document, const HtmlO
   }
   out += "<section class=\"requirements\">\n<h2>Requirements</h2>\n";
   append_filters(out, document);
+  // What a filtered or sorted view shows, written by the script for the printed page, where
+  // the controls are left out.
+  out += "<p class=\"view\" hidden></p>\n";
   append_matrix_head(out, document);
   std::size_t index = 0;
   for (const ReportRequirement& requirement : document.requirements) {

@@ -53,153 +53,78 @@
     rows.forEach(function (r) { byId.set(r.id, r); });
 
     // The rows of the matrix and of the findings come in chunks (html_report.cc). A chunk is
-    // rendered only near the window (`content-visibility: auto`, report.css): loading, sorting
-    // and filtering lay out the chunks in view before the next frame. On a page of at most
-    // RENDER_ALL_ROWS rows in chunks, the script then renders the other chunks for good
-    // (class "v") while the page is idle, one at a time and nearest to the window first, so
-    // that soon the whole page can be captured and its height holds still; a chunk whose rows
-    // a sort or filter changes goes back to being rendered near the window until its turn
-    // comes again. On a larger page, every frame (and a new width above all) would then pay
-    // for the whole page, so the chunks away from the window stay unrendered (printing renders
-    // them all). A chunk not rendered is as high as when it was last rendered, or as its shown
-    // rows times ROW_HEIGHT.
+    // rendered only near the window (`content-visibility: auto`, report.css), so that loading,
+    // sorting and filtering lay out just the chunks in view before the next frame; every row is
+    // in the document at every moment, in the current order, so that printing, find in page,
+    // screen readers and the keyboard all see the whole page. While the page is idle, the
+    // script then works through the chunks, nearest to the window first:
+    // - on a page of at most RENDER_ALL_ROWS rows in chunks, it renders each for good (class
+    //   "v"), so that soon the whole page can be captured and its height holds still;
+    // - on a larger page, it lays each one out once and leaves it rendered only near the
+    //   window (every frame, and a new width above all, would otherwise pay for the whole
+    //   page). The browser's focus search, which looks at every element of the page when the
+    //   focus enters it from outside, then finds each chunk laid out instead of laying it out
+    //   itself, one chunk per step (seconds at thousands of rows).
+    // A chunk whose rows a sort or filter changes goes back into the queue. A chunk not
+    // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
     var RENDER_ALL_ROWS = 1000;
-    var RENDER_MS = 40;  // idle time left that is worth starting a chunk in
+    var RENDER_MS = 40;  // idle time left that is worth rendering a chunk for good in
+    var LAYOUT_MS = 12;  // idle time left that is worth laying out a chunk in
     function chunkOf(element) {
-      var chunk = {element: element, size: element.childElementCount, rows: null, stale: false,
-                   near: false, estimate: element.childElementCount * ROW_HEIGHT};
+      var chunk = {element: element, size: element.childElementCount, rows: null,
+                   shown: element.childElementCount,
+                   estimate: element.childElementCount * ROW_HEIGHT};
       element.style.containIntrinsicBlockSize = 'auto ' + chunk.estimate + 'px';
       return chunk;
     }
     var chunks = Array.prototype.map.call(table.querySelectorAll('.k'), chunkOf);
-    var chunkOfElement = new Map();
     for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
       chunks[c].rows = rows.slice(start, start + chunks[c].size);
       for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
-      chunkOfElement.set(chunks[c].element, chunks[c]);
     }
     var findingChunks = Array.prototype.map.call(document.querySelectorAll('.flist .k'), chunkOf);
-    findingChunks.forEach(function (chunk) { chunkOfElement.set(chunk.element, chunk); });
     var allChunks = chunks.concat(findingChunks);
-    // The chunks not rendered for good yet, when the page renders them all.
-    var pending = allChunks.slice();
-    var renderAll = pending.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
+    var renderAll = allChunks.reduce(function (sum, chunk) { return sum + chunk.size; }, 0) <=
                     RENDER_ALL_ROWS;
-    if (!renderAll) pending = [];
+    // The chunks still to render for good.
+    var pending = renderAll ? allChunks.slice() : [];
 
-    // After the rows of the given matrix chunks changed: each one is rendered near the window
-    // only, until its turn in idle time, with a height estimated from its shown rows; a chunk
-    // that shows none is hidden. The browser forgets a chunk's rendered height at the next
-    // frame, as its size is no longer `auto ...`; after that frame the size is `auto ...`
-    // again, so that the height of its next rendering is kept.
+    // After the rows of the given matrix chunks changed: on a page rendered whole, each one
+    // waits for its turn in idle time again. A chunk whose number of shown rows changed, or
+    // that is no longer rendered for good (which leaves the browser no height to remember),
+    // gets a height estimated from its shown rows, and is hidden when it shows none. The
+    // browser forgets a chunk's rendered height at the next frame, as its size is no longer
+    // `auto ...`; after that frame the size is `auto ...` again, so that the height of its
+    // next rendering is kept.
     function fitChunks(list) {
+      var resized = [];
       list.forEach(function (chunk) {
         var shown = 0;
         chunk.rows.forEach(function (r) { if (!r.body.hidden) shown++; });
-        if (renderAll && chunk.element.classList.contains('v')) {
+        if (renderAll) {
+          if (pending.indexOf(chunk) < 0) pending.push(chunk);
           chunk.element.classList.remove('v');
-          pending.push(chunk);
+        } else if (shown === chunk.shown) {
+          return;
         }
+        chunk.shown = shown;
         chunk.element.hidden = shown === 0;
         chunk.estimate = shown * ROW_HEIGHT;
         chunk.element.style.containIntrinsicBlockSize = chunk.estimate + 'px';
+        resized.push(chunk);
       });
-      requestAnimationFrame(function () {
-        setTimeout(function () {
-          list.forEach(function (chunk) {
-            chunk.element.style.containIntrinsicBlockSize = 'auto ' + chunk.estimate + 'px';
-          });
-        }, 0);
-      });
+      if (resized.length) {
+        requestAnimationFrame(function () {
+          setTimeout(function () {
+            resized.forEach(function (chunk) {
+              chunk.element.style.containIntrinsicBlockSize = 'auto ' + chunk.estimate + 'px';
+            });
+          }, 0);
+        });
+      }
       later();
     }
-
-    // Puts the rows that belong in `chunk` into it, taking them from wherever they are, if a
-    // sort has changed them.
-    var staleCount = 0;
-    function fill(chunk) {
-      if (!chunk.stale) return;
-      chunk.stale = false;
-      chunk.element.replaceChildren.apply(
-          chunk.element, chunk.rows.map(function (r) { return r.body; }));
-      if (--staleCount === 0) {
-        table.removeEventListener('contentvisibilityautostatechange', onStateChange, true);
-      }
-    }
-
-    // A chunk whose rows a sort has not moved in yet gets them when it is rendered. The
-    // listener is there only while such chunks are, as every chunk that comes into view or
-    // leaves it fires the event.
-    function onStateChange(event) {
-      var chunk = chunkOfElement.get(event.target);
-      if (chunk && !event.skipped) fill(chunk);
-    }
-    function markStale(chunk) {
-      if (chunk.stale) return;
-      chunk.stale = true;
-      if (staleCount++ === 0) {
-        table.addEventListener('contentvisibilityautostatechange', onStateChange, true);
-      }
-    }
-
-    // Which chunks are within a window's height of the window, kept up to date by the browser
-    // as the page scrolls, so that a sort finds them without reading the layout.
-    var observed = false;
-    if (allChunks.length && window.IntersectionObserver) {
-      var observer = new IntersectionObserver(function (entries) {
-        observed = true;
-        entries.forEach(function (entry) {
-          var chunk = chunkOfElement.get(entry.target);
-          chunk.near = entry.isIntersecting;
-          if (chunk.near) unhide(chunk);
-        });
-        later();
-      }, {rootMargin: '100% 0px'});
-      allChunks.forEach(function (chunk) { observer.observe(chunk.element); });
-    }
-
-    // Entering the page by keyboard from outside it, or leaving it with Shift+Tab from its
-    // first control, makes the browser look through every element of the page for a positive
-    // tabindex, which renders every chunk rendered only near the window on its way (seconds at
-    // thousands of rows). While the focus is outside the page, and for such a Shift+Tab, the
-    // chunks away from the window that are not rendered for good are therefore hidden until
-    // found (`hidden="until-found"`): not focusable, so that the search passes them over, and
-    // still searched by the browser's find in page, which shows a chunk where it finds a
-    // match. A chunk shows again as it comes near the window, and every chunk once an element
-    // of the page has the focus; the chunks rendered for good stay, so that a capture of the
-    // page taken from outside it is whole.
-    function unhide(chunk) {
-      if (chunk.element.getAttribute('hidden') === 'until-found') chunk.element.hidden = false;
-    }
-    function hideFar() {
-      if (!observed) return;
-      allChunks.forEach(function (chunk) {
-        if (!chunk.near && !chunk.element.hidden && !chunk.element.classList.contains('v')) {
-          chunk.element.setAttribute('hidden', 'until-found');
-        }
-      });
-    }
-    // Shown again after the task in which an element took the focus or the pointer went down
-    // in the page, not when the window regains the focus: a Tab into the page gives the window
-    // the focus first and looks for the element to focus in a later task.
-    function unhideAllLater() {
-      setTimeout(function () {
-        allChunks.forEach(unhide);
-        later();
-      }, 0);
-    }
-    window.addEventListener('blur', hideFar);
-    document.addEventListener('focusin', unhideAllLater);
-    document.addEventListener('pointerdown', unhideAllLater);
-    document.addEventListener('keydown', function (event) {
-      if (event.key !== 'Tab' || !event.shiftKey) return;
-      var target = event.target;
-      if (target === document.body || target === document.documentElement ||
-          target === panel.querySelector('input, select, button')) {
-        hideFar();
-      }
-    });
 
     // The index in `pending` of the shown chunk nearest to the window, or -1.
     function nearest() {
@@ -218,16 +143,16 @@
       return best;
     }
 
-    // Renders `chunk` for good, laying it out now (reading its size), within the idle time
-    // that this task was given rather than in a long frame later.
+    // Renders `chunk` for good, or lays it out once, now (reading the size of a row in it),
+    // within the idle time that this task was given rather than in a long frame later.
     function render(chunk) {
-      fill(chunk);
-      chunk.element.classList.add('v');
-      chunk.element.getBoundingClientRect();
+      if (renderAll) chunk.element.classList.add('v');
+      var first = chunk.element.firstElementChild;
+      (first.firstElementChild || first).getBoundingClientRect();
     }
 
-    // Idle work: first the queued functions (a sort's rows for the chunks away from the window,
-    // the orders of the sortable columns), then rendering chunks for good.
+    // Idle work: first the queued functions (the orders of the sortable columns), then
+    // rendering or laying out chunks.
     var queue = [];
     var scheduled = false;
     // The browser calls back when the page is idle, or after STARVED_MS without idle time.
@@ -241,20 +166,25 @@
         callback({timeRemaining: function () { return Math.max(0, end - performance.now()); }});
       }, 50);
     };
-    // Each call runs at least one queued function, and renders a chunk when the idle time
-    // left allows or when it has not for STARVED_MS, so that a busy page still gets there.
+    // Each call runs at least one queued function, and works on chunks while the idle time
+    // left allows, or on one when it has not for STARVED_MS, so that a busy page still gets
+    // there.
     var starvedSince = 0;
     function pump(deadline) {
       scheduled = false;
       var ran = 0;
       while (queue.length && (ran++ === 0 || deadline.timeRemaining() > 0)) queue.shift()();
-      if (!queue.length) {
+      if (!queue.length && pending.length) {
         var now = performance.now();
-        if (deadline.timeRemaining() >= RENDER_MS || deadline.didTimeout ||
+        var enough = renderAll ? RENDER_MS : LAYOUT_MS;
+        if (deadline.timeRemaining() >= enough || deadline.didTimeout ||
             (starvedSince && now - starvedSince >= STARVED_MS)) {
           starvedSince = 0;
-          var next = nearest();
-          if (next >= 0) render(pending.splice(next, 1)[0]);
+          do {
+            var next = nearest();
+            if (next < 0) break;
+            render(pending.splice(next, 1)[0]);
+          } while (!renderAll && deadline.timeRemaining() >= enough);
         } else if (!starvedSince) {
           starvedSince = now;
         }
@@ -268,6 +198,44 @@
         whenIdle(pump);
       }
     }
+
+    // The keyboard with nothing focused. The browser moves the focus from its starting point
+    // (where the reader last clicked, or the element that last had the focus); with none, it
+    // looks through every element of the page for the target, laying out every chunk not laid
+    // out yet on its way (seconds at thousands of rows). Where the page knows that there is
+    // none (after the load, and after the focus has left the page), a Tab starts from the top
+    // of the page and a Shift+Tab from its end, which is where the browser would take the
+    // focus from nowhere too: to the first control and to the last one.
+    var pointerStart = false;  // the reader's last click set the starting point
+    document.addEventListener('pointerdown', function () { pointerStart = true; }, true);
+    document.addEventListener('focusin', function () { pointerStart = false; }, true);
+    // Sets the starting point at `element`, or at the nearest ancestor of it that can take
+    // the focus (an element that is not rendered cannot).
+    function startAt(element) {
+      for (; element; element = element.parentElement) {
+        element.tabIndex = -1;
+        element.focus({preventScroll: true});
+        var focused = document.activeElement === element;
+        element.blur();
+        element.removeAttribute('tabindex');
+        if (focused) break;
+      }
+      pointerStart = false;
+    }
+    // The deepest last element of the page.
+    function lastElement() {
+      var element = document.body;
+      while (element.lastElementChild) element = element.lastElementChild;
+      return element;
+    }
+    document.addEventListener('keydown', function (event) {
+      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey || pointerStart) {
+        return;
+      }
+      var active = document.activeElement;
+      if (active && active !== document.body && active !== document.documentElement) return;
+      startAt(event.shiftKey ? lastElement() : document.body);
+    }, true);
 
     function state() {
       var s = {sort: sort};
@@ -308,7 +276,33 @@
         if (!hide) shown++;
       }
       fitChunks(Array.from(changed));
+      shownCount = shown;
       count.textContent = shown + ' of ' + rows.length + ' requirements shown';
+      describe();
+    }
+
+    // The line above the matrix that says what a filtered or sorted view shows, as the
+    // printed page has no controls: "8 of 118 requirements · group: auth · sorted by Title,
+    // descending". The default view has none.
+    var view = document.querySelector('.view');
+    var shownCount = rows.length;
+    var FILTER_LABELS = {status: 'status', missing: 'missing stage', type: 'type', group: 'group'};
+    function describe() {
+      if (!view) return;
+      var s = state();
+      var parts = [shownCount + ' of ' + rows.length + ' requirements'];
+      if (s.q.trim()) parts.push('search \u201C' + s.q.trim() + '\u201D');
+      Object.keys(FILTER_LABELS).forEach(function (k) {
+        var select = controls[k];
+        if (s[k]) parts.push(FILTER_LABELS[k] + ': ' + select.options[select.selectedIndex].text);
+      });
+      if (sort) {
+        var desc = sort.charAt(0) === '-';
+        var th = table.querySelector('.head [data-sort="' + (desc ? sort.slice(1) : sort) + '"]');
+        parts.push('sorted by ' + th.textContent + (desc ? ', descending' : ''));
+      }
+      view.textContent = parts.join(' \u00B7 ');
+      view.hidden = parts.length === 1;
     }
 
     function compare(a, b, key) {
@@ -343,10 +337,16 @@
       return result;
     }
 
-    // Puts the requirement groups in the order of `sort` and marks the sorted column. Each
-    // chunk is given its share of the new order; the chunks near the window take their rows
-    // at once, the others when rendered or in idle time, so that a sort moves few rows before
-    // the next frame.
+    // Puts the groups of `list` at the end of `parent`, in order. (Element.moveBefore would
+    // keep a moved row's state, but Chromium then leaves the rows it moves into a chunk
+    // unrendered.)
+    function move(parent, list) {
+      parent.append.apply(parent, list.map(function (r) { return r.body; }));
+    }
+
+    // Puts the requirement groups in the order of `sort` and marks the sorted column. Every
+    // row moves at once, each chunk taking its share of the new order; only the chunks in view
+    // are laid out before the next frame.
     function order() {
       if (sort === ordered) return;
       ordered = sort;
@@ -354,29 +354,13 @@
       var key = desc ? sort.slice(1) : sort;
       var sorted = sortedRows(sort);
       if (!chunks.length) {
-        var fragment = document.createDocumentFragment();
-        fragment.append.apply(fragment, sorted.map(function (r) { return r.body; }));
-        table.appendChild(fragment);
+        move(table, sorted);
       } else {
-        var top = -window.innerHeight;
-        var bottom = 2 * window.innerHeight;
-        var near = chunks.map(function (chunk) {
-          if (observed) return chunk.near;
-          var box = chunk.element.getBoundingClientRect();
-          return !chunk.element.hidden && box.bottom > top && box.top < bottom;
-        });
         for (var c = 0, start = 0; c < chunks.length; start += chunks[c].size, c++) {
           chunks[c].rows = sorted.slice(start, start + chunks[c].size);
           for (var i = 0; i < chunks[c].rows.length; i++) chunks[c].rows[i].chunk = chunks[c];
-          markStale(chunks[c]);
+          move(chunks[c].element, chunks[c].rows);
         }
-        chunks.forEach(function (chunk, c) {
-          if (near[c]) {
-            fill(chunk);
-          } else {
-            later(function () { fill(chunk); });
-          }
-        });
         fitChunks(chunks);
       }
       Array.prototype.forEach.call(table.querySelectorAll('.head [data-sort]'), function (th) {
@@ -386,6 +370,7 @@
           th.removeAttribute('aria-sort');
         }
       });
+      describe();
     }
 
     // The view goes into the fragment as "#?q=...&status=...", so a link reproduces it; the
@@ -420,10 +405,6 @@
     // clearing them.
     function reveal(r) {
       if (r.body.hidden) { reset(); filter(); }
-      if (r.chunk) {
-        fill(r.chunk);
-        unhide(r.chunk);
-      }
       expand(r, true);
       r.row.scrollIntoView({block: 'start', inline: 'nearest'});
     }
@@ -506,20 +487,13 @@
       }
     });
 
-    reset();
+    // What the reader typed or chose in the controls before the script ran is kept and
+    // applied; a fragment in the address wins over it.
     filter();
     if (location.hash) {
       restore();
-    } else if (document.activeElement === document.body) {
-      // With nothing focused and no starting point, the browser looks for the first Tab's
-      // target through every element of the page, rendering each chunk on the way (seconds
-      // at thousands of rows). Focusing the body for a moment and leaving it sets the
-      // starting point at the top, from where the first Tab finds the first control at once.
-      var body = document.body;
-      body.tabIndex = -1;
-      body.focus({preventScroll: true});
-      body.blur();
-      body.removeAttribute('tabindex');
+    } else if (state().q || KEYS.some(function (k) { return k !== 'sort' && state()[k]; })) {
+      remember();
     }
     // Idle work after the load: the orders of the sortable columns either way, so that the
     // first sort by a column only moves rows; then rendering every chunk.

@@ -58,23 +58,35 @@ export async function timeTabs(page) {
   return {first, second};
 }
 
-// Leaving and entering the page by keyboard on a freshly loaded page: Shift+Tab as the first
-// key (the focus leaves the page from its top), Tab (it comes back to the first control) and
-// Shift+Tab from there (it leaves again), each pressed as a real key, with where the focus is
-// after the Tab.
+// What has the focus: the name of a control, the href of a link, or "" for nothing.
+function focusedName(page) {
+  return page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return '';
+    return active.getAttribute('name') || active.getAttribute('href') || active.tagName;
+  });
+}
+
+// Entering and leaving the page by keyboard on a freshly loaded page, each key pressed as a
+// real key: Shift+Tab as the first key (the focus comes in at the page's last control), Tab
+// from there (it leaves the page at its end), Tab (it comes back at the first control),
+// Shift+Tab from there (it leaves at the top) and Shift+Tab (it comes back at the last
+// control). Returns each time and where the focus was after each key.
 export async function timeShiftTabs(page) {
   const shiftTab = async () => {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
   };
-  const first = await timeFromOutside(page, shiftTab);
-  await settle(page);
-  const back = await timeFromOutside(page, () => page.keyboard.press('Tab'));
-  const focused = await page.evaluate(() => document.activeElement.getAttribute('type') || '');
-  await settle(page);
-  const again = await timeFromOutside(page, shiftTab);
-  return {first, back, again, focused};
+  const result = {};
+  for (const [name, key] of [['first', shiftTab], ['out', () => page.keyboard.press('Tab')],
+                             ['back', () => page.keyboard.press('Tab')], ['leave', shiftTab],
+                             ['again', shiftTab]]) {
+    await settle(page);
+    result[name] = await timeFromOutside(page, key);
+    result[`${name}Focus`] = await focusedName(page);
+  }
+  return result;
 }
 
 // Sets the search box to `query` as typing would and returns the time to the next frame and
@@ -88,10 +100,28 @@ export async function timeSearch(page, query) {
   return {ms, shown: result};
 }
 
-// A click on the title column's sort button.
-export async function timeSort(page) {
+// A click on the sort button of column `key` ("id", "title", "type", "groups" or
+// "priority"): the first sorts ascending, the next one descending.
+export async function timeSort(page, key = 'title') {
   return (await timeInside(page, `
-    document.querySelector('[data-sort=title] button').click();`)).ms;
+    document.querySelector('[data-sort="' + argument + '"] button').click();`, key)).ms;
+}
+
+// Chooses `value` in the filter `name` as a reader would and returns the time to the next
+// frame and how many rows are shown then.
+export async function timeFilter(page, name, value) {
+  const {ms, result} = await timeInside(page, `
+    const select = document.querySelector('select[name="' + argument[0] + '"]');
+    select.value = argument[1];
+    select.dispatchEvent(new Event('input', {bubbles: true}));
+    return [...document.querySelectorAll('.matrix .r')].filter((g) => !g.hidden).length;`,
+  [name, value]);
+  return {ms, shown: result};
+}
+
+// A click on "Clear filters".
+export async function timeClearFilters(page) {
+  return (await timeInside(page, `document.querySelector('.filters .reset').click();`)).ms;
 }
 
 // A click on the row of requirement `id`, which expands (or collapses) it.
@@ -106,10 +136,20 @@ export async function timeFragment(page, hash) {
   return (await timeInside(page, `location.hash = argument;`, hash)).ms;
 }
 
+// The filters a reader would try: each select's first value.
+async function filterChoices(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.filters select')].map(
+      (select) => [select.name, select.options.length > 1 ? select.options[1].value : '']).filter(
+      ([, value]) => value));
+}
+
+export const SORT_KEYS = ['id', 'title', 'type', 'groups', 'priority'];
+
 // Every figure above on a freshly loaded page: `middleId` is a requirement far down the
 // page, searched for, followed by fragment and expanded. Each action starts once the page
 // produces frames quickly again, as a reader's next action would, so that no figure holds
-// what the action before left for the frames after its first.
+// what the action before left for the frames after its first. Filters and sorts give one
+// figure each ("filter:status", "clearFilters:status", "sort:title", "sort:-title").
 export async function timeInteractions(page, middleId) {
   const load = await loadTimes(page);
   const tabs = await timeTabs(page);
@@ -118,20 +158,32 @@ export async function timeInteractions(page, middleId) {
   const tabFiltered = await timeFromOutside(page, () => page.keyboard.press('Tab'));
   await settle(page);
   const clear = await timeSearch(page, '');
-  await settle(page);
-  const sort = await timeSort(page);
-  await settle(page);
-  const unsort = await timeSort(page);
-  await settle(page);
-  const fragment = await timeFragment(page, `#${middleId}`);
-  await settle(page);
-  const collapse = await timeExpand(page, middleId);
-  await settle(page);
-  const expand = await timeExpand(page, middleId);
-  return {
+  const result = {
     load: load.load, dcl: load.dcl, settled: load.settled, firstTab: tabs.first,
     secondTab: tabs.second, tabFiltered,
     search: search.ms, searchShown: search.shown, clear: clear.ms, clearShown: clear.shown,
-    sort, unsort, fragment, collapse, expand,
   };
+  for (const [name, value] of await filterChoices(page)) {
+    await settle(page);
+    const filtered = await timeFilter(page, name, value);
+    result[`filter:${name}`] = filtered.ms;
+    result[`filterShown:${name}`] = filtered.shown;
+    await settle(page);
+    result[`clearFilters:${name}`] = await timeClearFilters(page);
+  }
+  for (const key of SORT_KEYS) {
+    await settle(page);
+    result[`sort:${key}`] = await timeSort(page, key);
+    await settle(page);
+    result[`sort:-${key}`] = await timeSort(page, key);
+  }
+  await settle(page);
+  result.unsorted = await timeClearFilters(page);
+  await settle(page);
+  result.fragment = await timeFragment(page, `#${middleId}`);
+  await settle(page);
+  result.collapse = await timeExpand(page, middleId);
+  await settle(page);
+  result.expand = await timeExpand(page, middleId);
+  return result;
 }
