@@ -259,9 +259,8 @@ Json unjudged_notification_json(const UnjudgedFile& file, const std::string& top
   location["physicalLocation"] = std::move(physical);
   Json notification = Json::object();
   notification["level"] = "note";
-  notification["message"] =
-      text_object("The tags of this file were not placement-judged: " +
-                  std::string(unjudged_reason_text(file.reason)) + ".");
+  notification["message"] = text_object("The tags of this file were not placement-judged: " +
+                                        std::string(unjudged_reason_text(file.reason)) + ".");
   notification["locations"] = Json::array({std::move(location)});
   return notification;
 }

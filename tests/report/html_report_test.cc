@@ -115,10 +115,11 @@ std::vector<std::string> cell_texts(const std::string& markup) {
 // markup that repository text managed to add shows up here.
 void expect_only_own_markup(const std::string& page) {
   static const std::set<std::string> k_elements = {
-      "html", "head", "meta",    "title", "link",  "style", "script",  "body",   "header", "h1",
-      "h2",   "p",    "section", "div",   "span",  "table", "caption", "thead",  "tbody",  "tr",
-      "th",   "td",   "svg",     "rect",  "label", "input", "select",  "option", "button", "output",
-      "a",    "code", "dl",      "dt",    "dd",    "ul",    "li",      "details", "summary"};
+      "html",    "head",  "meta",   "title",  "link",    "style",   "script", "body",
+      "header",  "h1",    "h2",     "p",      "section", "div",     "span",   "table",
+      "caption", "thead", "tbody",  "tr",     "th",      "td",      "svg",    "rect",
+      "label",   "input", "select", "option", "button",  "output",  "a",      "code",
+      "dl",      "dt",    "dd",     "ul",     "li",      "details", "summary"};
   EXPECT_EQ(std::count(page.begin(), page.end(), '\0'), 0);
   std::size_t pos = 0;
   int scripts = 0;
@@ -236,7 +237,9 @@ TEST(HtmlReport, HostileTextInEveryPlaceIsShownAsText) {
       {"finding path", [&](ReportDocument& d) { d.findings[0].location.path = hostile; }},
       {"manifest path", [&](ReportDocument& d) { d.manifest_path = hostile; }},
       {"path of a file not placement-judged",
-       [&](ReportDocument& d) { d.unjudged = {{hostile, NoIndexReason::parse_errors}}; }},
+       [&](ReportDocument& d) {
+         d.unjudged = {{hostile, NoIndexReason::parse_errors}};
+       }},
       {"tool name and version",
        [&](ReportDocument& d) {
          d.tool_name = hostile;

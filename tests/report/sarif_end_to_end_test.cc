@@ -475,12 +475,12 @@ TEST_F(SarifEndToEnd, UnjudgedFilesAreNotesBesideUnchangedResults) {
   EXPECT_EQ(after["runs"][0]["results"], before["runs"][0]["results"]);
   EXPECT_EQ(after["runs"][0]["tool"], before["runs"][0]["tool"]);
   const auto note = [](const std::string& reason, const std::string& uri) {
-    return json{{"level", "note"},
-                {"message", {{"text", "The tags of this file were not placement-judged: " +
-                                          reason + "."}}},
-                {"locations",
-                 {{{"physicalLocation",
-                    {{"artifactLocation", {{"uri", uri}, {"uriBaseId", "%SRCROOT%"}}}}}}}}};
+    return json{
+        {"level", "note"},
+        {"message", {{"text", "The tags of this file were not placement-judged: " + reason + "."}}},
+        {"locations",
+         {{{"physicalLocation",
+            {{"artifactLocation", {{"uri", uri}, {"uriBaseId", "%SRCROOT%"}}}}}}}}};
   };
   const json expected = {note("no grammar for its language", "svc/spec/lock.tla"),
                          note("the parse recovered from errors", "svc/src/broken.py"),

@@ -379,8 +379,9 @@ TEST(RenderSarifReport, UnjudgedFilesAreNotificationsOfTheInvocation) {
   const std::string text = render_sarif_report(with_unjudged);
 
   // In this order, each with these keys in this order.
-  const nlohmann::ordered_json notes =
-      nlohmann::ordered_json::parse(text)["runs"][0]["invocations"][0]["toolExecutionNotifications"];
+  const nlohmann::ordered_json log = nlohmann::ordered_json::parse(text);
+  const nlohmann::ordered_json& notes =
+      log.at("runs").at(0).at("invocations").at(0).at("toolExecutionNotifications");
   const auto note = [](const std::string& reason, const std::string& uri) {
     return R"({"level":"note","message":{"text":"The tags of this file were not placement-judged: )" +
            reason + R"(."},"locations":[{"physicalLocation":{"artifactLocation":{"uri":")" + uri +
