@@ -14,7 +14,8 @@
 // definitions through a chain that leads outward; the first code line, comment lines and
 // blank lines must be lines of the text. The index built for placement (which stops parsing
 // at the first error it cannot get past) must exist exactly when the whole-file index exists
-// without errors, and then be the same index.
+// without errors, and then be the same index; when the whole-file index has errors, the
+// placement one must be refused for them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -81,9 +82,15 @@ bool same_items(const SyntaxIndex& a, const SyntaxIndex& b) {
 }
 
 void check_placement_index(const std::optional<SyntaxIndex>& whole,
-                           const std::optional<SyntaxIndex>& placement) {
+                           const PlacementIndex& placement) {
   check(placement.has_value() == (whole.has_value() && !whole->has_error),
         "placement index differs from the whole-file index in existing");
+  // A parse that finished within its limits with errors stops at its first error for placement,
+  // doing no more work: that is why placement has no index, and no limit is.
+  if (!placement && whole) {
+    check(placement.error() == NoIndexReason::parse_errors,
+          "placement index refused for another reason than the parse's errors");
+  }
   if (!placement) return;
   check(same_items(*placement, *whole) && placement->comment_lines == whole->comment_lines &&
             placement->blank_lines == whole->blank_lines &&

@@ -6,7 +6,9 @@
 #include "cli/report_run.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "scan/discovery.h"
 #include "util/invariant.h"
 #include "util/process.h"
+#include "util/utf8.h"
 
 namespace quillspan {
 
@@ -38,6 +41,33 @@ constexpr ListScopeHelp k_scope_help = {
 std::string shown_value(std::string_view value) {
   const std::string quoted = quote_text(value);
   return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+}
+
+// True when `text` holds a control character (C0, DEL or C1) or a white space character: in a
+// link each would end it, split it or hide part of it.
+bool has_control_or_white_space(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const utf8::Decoded decoded = utf8::decode_at(text, pos);
+    const char32_t c = decoded.code_point;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || utf8::is_white_space(c)) return true;
+    pos += decoded.length;
+  }
+  return false;
+}
+
+// True when `url` starts with "http://" or "https://" (the scheme in any case, as is_http_url
+// takes it) and a host, which runs up to the first '/', '?' or '#' or the end and must not be
+// empty, and holds "{path}" after the host. A host that starts with "{path}" counts as none:
+// the browser would take the filled-in path's first directory for the host.
+bool is_source_url_template(std::string_view url) {
+  if (!is_http_url(url)) return false;
+  std::string_view rest = url.substr(url.find(':') + 1);
+  if (!rest.starts_with("//")) return false;
+  rest.remove_prefix(2);
+  const std::size_t host_end = std::min(rest.find_first_of("/?#"), rest.size());
+  const std::string_view host = rest.substr(0, host_end);
+  if (host.empty() || host.starts_with("{path}")) return false;
+  return rest.find("{path}", host_end) != std::string_view::npos;
 }
 
 // The scope a document was made with, as given, and the size of the whole manifest.
@@ -105,15 +135,25 @@ std::variant<ReportCli, ParserExit> parse_report_command_line(
 }
 
 Result<void> check_source_url_value(const std::optional<std::string>& source_url) {
-  // A template must give a link on every row: is_http_url is the test the page applies to a
-  // filled-in link, and without "{path}" every row would link to the same place.
-  if (!source_url ||
-      (is_http_url(*source_url) && source_url->find("{path}") != std::string::npos)) {
-    return {};
+  if (!source_url) return {};
+  // The template is written into every link of the page: a line break, another control
+  // character or white space there would break each of them.
+  if (has_control_or_white_space(*source_url)) {
+    return unexpected(
+        "invalid argument: --source-url expects a URL without white space or control "
+        "characters (got " +
+        shown_value(*source_url) + ")");
   }
-  return unexpected(
-      "invalid argument: --source-url expects an http: or https: URL with {path} (got " +
-      shown_value(*source_url) + ")");
+  // A template must give a link to the file on every row: is_http_url is the test the page
+  // applies to a filled-in link, a link without a host opens the path as one, and without
+  // "{path}" every row would link to the same place.
+  if (!is_source_url_template(*source_url)) {
+    return unexpected(
+        "invalid argument: --source-url expects an http:// or https:// URL with a host and "
+        "{path} after it (got " +
+        shown_value(*source_url) + ")");
+  }
+  return {};
 }
 
 // [impl->REQ-REPORT-RUN]

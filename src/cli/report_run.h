@@ -34,9 +34,10 @@ std::unique_ptr<CLI::App> build_report_cli_definition();
 // parser shows instead (help, version, a usage error), as quillspan's parse does.
 std::variant<ReportCli, ParserExit> parse_report_command_line(const std::vector<std::string>& args);
 
-// Succeeds for an absent template and for one that is an http: or https: URL (the scheme in
-// any case) holding "{path}"; otherwise fails with the one-line "invalid argument: " message
-// that shows the value with its control characters escaped.
+// Succeeds for an absent template and for one that starts with "http://" or "https://" (the
+// scheme in any case), then a host, then holds "{path}" after the host, with no control
+// character or white space anywhere; otherwise fails with a one-line "invalid argument: "
+// message that shows the value with its control characters escaped.
 Result<void> check_source_url_value(const std::optional<std::string>& source_url);
 
 // The template is checked first, as nothing in the manifest bears on it; then the pipeline runs

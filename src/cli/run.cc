@@ -62,6 +62,7 @@ Result<PipelineRun> trace_repository(const std::string& dir, Manifest manifest,
                                   : judge_placement(dir, manifest, *scan);
   merge_findings(model, std::move(placement.findings));
   model.unjudged_files = placement.unjudged_files;
+  model.unjudged = std::move(placement.unjudged);
   return PipelineRun{std::move(manifest), std::move(model), std::move(placement.symbols), {}};
 }
 

@@ -166,6 +166,25 @@ void append_scope(std::string& out, const ReportDocument& document) {
   out += "</span></p>\n";
 }
 
+// The note on the tag-carrying files that placement left without a judgement, as a disclosure
+// whose summary counts them and whose list names each with why. A <details> element opens
+// without the script, so the list is there with JavaScript off too.
+void append_unjudged(std::string& out, const ReportDocument& document) {
+  if (document.unjudged.empty()) return;
+  out += "<details class=\"unjudged\"><summary class=\"note\">note: " +
+         std::to_string(document.unjudged.size()) +
+         " tag-carrying file(s) not placement-judged (no grammar for the language, the parse "
+         "recovered from errors, or the parse went past its limits)</summary>\n<ul>\n";
+  for (const UnjudgedFile& file : document.unjudged) {
+    out += "<li><span class=\"name\">";
+    append_html_name(out, file.path);
+    out += "</span> — ";
+    out += unjudged_reason_text(file.reason);
+    out += "</li>\n";
+  }
+  out += "</ul>\n</details>\n";
+}
+
 void append_header(std::string& out, const ReportDocument& document) {
   out += "<header>\n<h1>Trace report</h1>\n<p class=\"meta\">";
   append_html_text(out, document.tool_name);
@@ -178,11 +197,7 @@ void append_header(std::string& out, const ReportDocument& document) {
   out += "</span> · " + std::to_string(document.requirements.size()) + " requirements, " +
          std::to_string(document.findings.size()) + " findings</p>\n";
   append_scope(out, document);
-  if (document.unjudged_files != 0) {
-    out += "<p class=\"note\">note: " + std::to_string(document.unjudged_files) +
-           " tag-carrying file(s) not placement-judged (no grammar for the language, or the "
-           "parse recovered from errors)</p>\n";
-  }
+  append_unjudged(out, document);
   out += "</header>\n";
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "output/report_common.h"
+#include "util/invariant.h"
 
 namespace quillspan {
 
@@ -102,12 +103,24 @@ ReportLocation finding_location(const Finding& finding, const ReportSources& sou
 
 }  // namespace
 
+std::string_view unjudged_reason_text(NoIndexReason reason) {
+  switch (reason) {
+    case NoIndexReason::no_grammar:
+      return "no grammar for its language";
+    case NoIndexReason::parse_errors:
+      return "the parse recovered from errors";
+    case NoIndexReason::past_limits:
+      return "the parse went past its limits";
+  }
+  invariant_failure("unknown reason for a file without an index");
+}
+
 ReportDocument build_report_document(const ReportSources& sources) {
   ReportDocument document;
   document.tool_version = sources.tool_version;
   document.stages = sources.model.stages;
   document.top_prefix = sources.top_prefix;
-  document.unjudged_files = sources.model.unjudged_files;
+  document.unjudged = sources.model.unjudged;
 
   const ManifestFacts facts = manifest_facts(sources.manifest);
   std::unordered_set<std::string_view> shown;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -88,7 +89,9 @@ struct ReportDocument {
   // The current directory relative to the top of the git work tree, ending in '/'; empty at
   // the top or outside git. Prefixed to a path, it gives the path from the top.
   std::string top_prefix;
-  std::uint64_t unjudged_files = 0;
+  // The tag-carrying files that placement left without a judgement, each with why, in byte-wise
+  // order of their paths (relative to the current directory, as locations are).
+  std::vector<UnjudgedFile> unjudged;
   ReportScope scope;
   // The program's command-line arguments, without the program name, as it was run.
   std::vector<std::string> arguments;
@@ -107,6 +110,10 @@ struct ReportSources {
   std::string top_prefix;
   std::string tool_version;
 };
+
+// Why a file was left without a placement judgement, in words: "no grammar for its language",
+// "the parse recovered from errors" or "the parse went past its limits".
+std::string_view unjudged_reason_text(NoIndexReason reason);
 
 // The document of `sources`: the shown rows with their priorities, groups, stages and the
 // symbols of their tags; the shown findings and the title findings of the shown rows, merged

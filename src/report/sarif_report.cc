@@ -3,8 +3,10 @@
 // in document order. Every result points at a file and line relative to the top of the work
 // tree (uriBaseId %SRCROOT%), so a code host can place it on a line of a pull request, and
 // carries a fingerprint of what the finding is about, never of its line, so that the host
-// tells findings apart and follows each across runs. Nothing of the machine or the moment
-// goes in, so the same document always gives the same bytes.
+// tells findings apart and follows each across runs. A tag-carrying file that placement left
+// without a judgement is a notification of the invocation, not a result: it names the file
+// and why, and is nothing for a host to follow. Nothing of the machine or the moment goes in,
+// so the same document always gives the same bytes.
 #include "report/sarif_report.h"
 
 #include <algorithm>
@@ -132,10 +134,17 @@ std::string message_text(const Finding& finding) {
   return *finding.requirement_id + ": " + finding.message;
 }
 
-Json location_json(const ReportLocation& location, const std::string& top_prefix) {
+// The file at `path` (relative to the current directory) as a location names it: relative to
+// the top of the work tree, under %SRCROOT%.
+Json artifact_location_json(std::string_view path, const std::string& top_prefix) {
   Json artifact = Json::object();
-  artifact["uri"] = percent_encode_path(top_prefix + location.path);
+  artifact["uri"] = percent_encode_path(top_prefix + std::string(path));
   artifact["uriBaseId"] = std::string(k_source_root);
+  return artifact;
+}
+
+Json location_json(const ReportLocation& location, const std::string& top_prefix) {
+  Json artifact = artifact_location_json(location.path, top_prefix);
   Json region = Json::object();
   region["startLine"] = location.line;
   Json physical = Json::object();
@@ -241,15 +250,38 @@ std::string shell_word(std::string_view argument) {
   return word;
 }
 
-// The one invocation of the run: the arguments as given, and the command line that repeats it.
-// A log is written only by a run that succeeded.
-Json invocation_json(const std::vector<std::string>& arguments) {
+// The note that a file's tags were not judged for placement, and why; it points at the whole
+// file, as no line is at fault.
+Json unjudged_notification_json(const UnjudgedFile& file, const std::string& top_prefix) {
+  Json physical = Json::object();
+  physical["artifactLocation"] = artifact_location_json(file.path, top_prefix);
+  Json location = Json::object();
+  location["physicalLocation"] = std::move(physical);
+  Json notification = Json::object();
+  notification["level"] = "note";
+  notification["message"] = text_object("The tags of this file were not placement-judged: " +
+                                        std::string(unjudged_reason_text(file.reason)) + ".");
+  notification["locations"] = Json::array({std::move(location)});
+  return notification;
+}
+
+// The one invocation of the run: the arguments as given, and the command line that repeats it,
+// with a notification for each file left without a placement judgement. A log is written only
+// by a run that succeeded.
+Json invocation_json(const ReportDocument& document) {
   std::string command_line(k_program);
-  for (const std::string& argument : arguments) command_line += ' ' + shell_word(argument);
+  for (const std::string& argument : document.arguments) command_line += ' ' + shell_word(argument);
   Json invocation = Json::object();
   invocation["commandLine"] = std::move(command_line);
-  invocation["arguments"] = arguments;
+  invocation["arguments"] = document.arguments;
   invocation["executionSuccessful"] = true;
+  if (!document.unjudged.empty()) {
+    Json notifications = Json::array();
+    for (const UnjudgedFile& file : document.unjudged) {
+      notifications.push_back(unjudged_notification_json(file, document.top_prefix));
+    }
+    invocation["toolExecutionNotifications"] = std::move(notifications);
+  }
   return invocation;
 }
 
@@ -271,7 +303,7 @@ std::string render_sarif_report(const ReportDocument& document) {
 
   Json run = Json::object();
   run["tool"] = Json::object({{"driver", std::move(driver)}});
-  run["invocations"] = Json::array({invocation_json(document.arguments)});
+  run["invocations"] = Json::array({invocation_json(document)});
   run["results"] = std::move(results);
 
   Json log = Json::object();

@@ -91,10 +91,12 @@ const char* read_rest(void* payload, std::uint32_t byte_index, TSPoint /*positio
 //   code is read one to two times over, at most 23 times in a sample of 10,000 files.
 // A parse for placement also stops at the first error the parser cannot get past, as a tree
 // with errors is never used there: once every parse version is in error, the finished tree
-// would hold an error node too.
+// would hold an error node too. Such a stop is recorded, so that a parse without a tree can
+// be told apart from one stopped at its limits.
 struct ParseBudget {
   std::uint64_t reports_left;
   bool stop_at_error;
+  bool stopped_at_error = false;
 };
 
 constexpr std::uint64_t k_base_parse_reports = 2000;
@@ -106,7 +108,10 @@ constexpr std::uint64_t k_parse_reading_per_byte = 256;
 
 bool spend_parse_budget(TSParseState* state) {
   auto* budget = static_cast<ParseBudget*>(state->payload);
-  if (budget->stop_at_error && state->has_error) return true;  // cancel
+  if (budget->stop_at_error && state->has_error) {
+    budget->stopped_at_error = true;
+    return true;  // cancel
+  }
   if (budget->reports_left == 0) return true;
   --budget->reports_left;
   return false;
@@ -156,23 +161,27 @@ enum class IndexScope : std::uint8_t { whole_file, clean_file };
 
 // Parses `text` and indexes it. For a clean file only, a tree with errors gives none, and
 // is not walked at all; with `windows`, the walk skips what they leave out.
-std::optional<SyntaxIndex> build_index(std::string_view text, Language language, IndexScope scope,
-                                       LineWindows* windows) {
+PlacementIndex build_index(std::string_view text, Language language, IndexScope scope,
+                           LineWindows* windows) {
   if (language == Language::cmake) {
     SyntaxIndex index = index_cmake(text);
-    if (scope == IndexScope::clean_file && index.has_error) return std::nullopt;
+    if (scope == IndexScope::clean_file && index.has_error) {
+      return unexpected(NoIndexReason::parse_errors);
+    }
     return index;
   }
 
   // The library counts bytes in 32 bits; a longer text cannot be parsed whole.
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return unexpected(NoIndexReason::past_limits);
+  }
 
   const auto grammar_index = static_cast<std::size_t>(language);
   check(grammar_index < k_grammars.size(), "language without a grammar entry");
   const TSLanguage* grammar = k_grammars[grammar_index]();
   const std::uint32_t abi = ts_language_abi_version(grammar);
   if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
-    return std::nullopt;
+    return unexpected(NoIndexReason::no_grammar);
   }
   std::string_view payload = text;
   const TSInput input{&payload, read_rest, TSInputEncodingUTF8, nullptr};
@@ -182,12 +191,18 @@ std::optional<SyntaxIndex> build_index(std::string_view text, Language language,
   const TreeHandle tree(quillspan_parse_within_budget(
       grammar, input, options, k_base_parse_allocation + k_parse_allocation_per_byte * text.size(),
       k_base_parse_reading + k_parse_reading_per_byte * text.size()));
-  if (!tree) return std::nullopt;
+  // No tree: the parse was cancelled at its first error, or stopped at one of its limits.
+  if (!tree) {
+    return unexpected(budget.stopped_at_error ? NoIndexReason::parse_errors
+                                              : NoIndexReason::past_limits);
+  }
 
   SyntaxIndex index;
   const TSNode root = ts_tree_root_node(tree.get());
   index.has_error = ts_node_has_error(root);
-  if (scope == IndexScope::clean_file && index.has_error) return std::nullopt;
+  if (scope == IndexScope::clean_file && index.has_error) {
+    return unexpected(NoIndexReason::parse_errors);
+  }
   const std::uint64_t line_count = record_blank_lines(text, index);
   walk_syntax_node(root, make_source(text), language, index, windows);
   set_first_code_line(line_count, index);
@@ -250,19 +265,21 @@ std::optional<Language> language_for_path(std::string_view path) {
 }
 
 std::optional<SyntaxIndex> index_source(std::string_view text, Language language) {
-  return build_index(text, language, IndexScope::whole_file, nullptr);
+  PlacementIndex index = build_index(text, language, IndexScope::whole_file, nullptr);
+  if (!index) return std::nullopt;
+  return std::move(index).value();
 }
 
-std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text) {
+PlacementIndex index_for_placement(std::string_view path, std::string_view text) {
   const std::optional<Language> language = language_for_path(path);
-  if (!language) return std::nullopt;
+  if (!language) return unexpected(NoIndexReason::no_grammar);
   return build_index(text, *language, IndexScope::clean_file, nullptr);
 }
 
-std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text,
-                                               std::vector<std::uint64_t> tag_lines) {
+PlacementIndex index_for_placement(std::string_view path, std::string_view text,
+                                   std::vector<std::uint64_t> tag_lines) {
   const std::optional<Language> language = language_for_path(path);
-  if (!language) return std::nullopt;
+  if (!language) return unexpected(NoIndexReason::no_grammar);
   std::sort(tag_lines.begin(), tag_lines.end());
   tag_lines.erase(std::unique(tag_lines.begin(), tag_lines.end()), tag_lines.end());
   LineWindows windows(std::move(tag_lines));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace quillspan {
 
 // The grammar a file is parsed with; the values index the table of grammar entry points.
@@ -87,14 +89,25 @@ std::optional<Language> language_for_path(std::string_view path);
 // has_error set. The index's names point into `text`.
 std::optional<SyntaxIndex> index_source(std::string_view text, Language language);
 
-// language_for_path then index_source; none also when the index has errors.
-std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text);
+// Why a file gives no index for judging its tags.
+enum class NoIndexReason : std::uint8_t {
+  no_grammar,    // no grammar for the path's language, or one the library refuses
+  parse_errors,  // the parse found syntax errors and recovered from them
+  past_limits,   // the parse outgrew its work limits, or the text is too long to parse
+};
+
+// An index for judging tags, or why there is none.
+using PlacementIndex = Result<SyntaxIndex, NoIndexReason>;
+
+// language_for_path then index_source; none also when the index has errors, each failure with
+// its reason.
+PlacementIndex index_for_placement(std::string_view path, std::string_view text);
 
 // The same for judging tags on `tag_lines` only: the walk leaves out the subtrees that no
 // such judgement reads (see LineWindows), so the index may lack items and comment lines far
 // from those lines, while every tag on them attaches as with the whole index and the first
 // code line is the same.
-std::optional<SyntaxIndex> index_for_placement(std::string_view path, std::string_view text,
-                                               std::vector<std::uint64_t> tag_lines);
+PlacementIndex index_for_placement(std::string_view path, std::string_view text,
+                                   std::vector<std::uint64_t> tag_lines);
 
 }  // namespace quillspan

@@ -11,6 +11,7 @@
 
 #include "manifest/manifest.h"
 #include "scan/scan.h"
+#include "syntax/syntax_index.h"
 
 namespace quillspan {
 
@@ -60,12 +61,21 @@ inline constexpr std::string_view misplaced_tag = "misplaced_tag";
 inline constexpr std::string_view requirement_quality = "requirement_quality";
 }  // namespace finding_code
 
+// A tag-carrying file that placement left without a judgement, and why: its path as the scan
+// names it, and why it gave no index to judge its tags against.
+struct UnjudgedFile {
+  std::string path;
+  NoIndexReason reason = NoIndexReason::no_grammar;
+  friend bool operator==(const UnjudgedFile&, const UnjudgedFile&) = default;
+};
+
 struct TraceModel {
   std::vector<TraceRow> rows;  // ascending by id
   std::vector<Finding> findings;  // in compare_findings order
   std::vector<std::string> stages;  // report order: ordered_stages
   std::vector<Group> groups;
   std::uint64_t unjudged_files = 0;
+  std::vector<UnjudgedFile> unjudged;  // those files by path, byte-wise; as many as counted
   // The manifest's scan roots as written and the mode that found the scanned files: change
   // compile reads tagged files again through them, as placement does.
   std::vector<std::string> scan_roots;

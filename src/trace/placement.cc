@@ -1,7 +1,8 @@
 // Tag placement: every tag of a declared requirement is judged against its file, read
 // again from disk. Code files are indexed once and each tag is attached to a code item;
 // Markdown files are judged by whether they carry any prose. Misplaced tags become
-// misplaced_tag findings; code files that cannot be indexed cleanly are only counted.
+// misplaced_tag findings; code files that cannot be indexed cleanly are counted and listed
+// with the reason they gave no index.
 #include "trace/placement.h"
 
 #include <algorithm>
@@ -311,18 +312,18 @@ void record_symbols(const std::string& path, const SyntaxIndex& index,
 }
 
 // The index of a tagged code file for judging its tags: only the parts of the file that
-// judging the tags reads are indexed, and none is given for a tree with errors. When symbols
+// judging the tags reads are indexed, and none is given for a tree with errors (the failure
+// says why there is none). When symbols
 // are asked for, they come from the same index: a tag's enclosing definitions are ancestors of
 // its line, and a definition it sits above starts within its window, so the windowed index
 // attaches it as the whole one does. A file that gives no clean index has its symbols
 // resolved from the whole file with errors tolerated, as `change compile` resolves them.
-std::optional<SyntaxIndex> index_tagged_file(const std::string& path, std::string_view text,
-                                             const std::vector<const Tag*>& tags,
-                                             TagSymbolMap* symbols) {
+PlacementIndex index_tagged_file(const std::string& path, std::string_view text,
+                                 const std::vector<const Tag*>& tags, TagSymbolMap* symbols) {
   std::vector<std::uint64_t> tag_lines;
   tag_lines.reserve(tags.size());
   for (const Tag* tag : tags) tag_lines.push_back(tag->line);
-  std::optional<SyntaxIndex> index = index_for_placement(path, text, std::move(tag_lines));
+  PlacementIndex index = index_for_placement(path, text, std::move(tag_lines));
   if (symbols == nullptr) return index;
   if (index) {
     record_symbols(path, *index, tags, *symbols);
@@ -365,11 +366,12 @@ PlacementResult judge_tags(const std::string& dir, const Manifest& manifest, con
       const std::vector<std::string> content = markdown_content_lines(*text);
       for (const Tag* tag : tags) verdicts.push_back(judge_prose_tag(*tag, content));
     } else {
-      const std::optional<SyntaxIndex> index =
+      const PlacementIndex index =
           index_tagged_file(path, *text, tags, with_symbols ? &result.symbols : nullptr);
       if (!judging) continue;
       if (!index) {
         ++result.unjudged_files;
+        result.unjudged.push_back(UnjudgedFile{path, index.error()});
         continue;
       }
       const ItemLocator items(*index, ItemLocator::Items::all);

@@ -19,6 +19,7 @@ using TagSymbolMap = std::map<std::string, std::map<std::uint64_t, std::string>>
 struct PlacementResult {
   std::vector<Finding> findings;  // misplaced_tag findings, by path then scan order
   std::uint64_t unjudged_files = 0;
+  std::vector<UnjudgedFile> unjudged;  // the files counted in unjudged_files, by path
   TagSymbolMap symbols;  // filled by judge_placement_with_symbols only
 };
 

@@ -47,48 +47,88 @@ class ReportRun : public ::testing::Test {
   fs::path m_dir;
 };
 
-// A template must be an http: or https: URL, the scheme in any case, that holds "{path}". It
-// is judged before the manifest is read: here the manifest does not parse, so a template that
-// passes meets the manifest's error instead.
+// A template must start with "http://" or "https://" (the scheme in any case) and a host, and
+// hold "{path}" after the host, with no control character or white space anywhere. It is judged
+// before the manifest is read: here the manifest does not parse, so a template that passes
+// meets the manifest's error instead.
 // [unit->REQ-REPORT-RUN]
 TEST_F(ReportRun, SourceUrlTemplatesRefusedBeforeTheManifest) {
   write_manifest("[[requirements]]\nid = 3\n");
-  const std::string rule =
-      "invalid argument: --source-url expects an http: or https: URL with {path} (got ";
+  const std::string form =
+      "invalid argument: --source-url expects an http:// or https:// URL with a host and {path} "
+      "after it (got ";
+  const std::string characters =
+      "invalid argument: --source-url expects a URL without white space or control characters "
+      "(got ";
   struct Case {
     std::string value;
-    std::string shown;  // the value as the message shows it; empty when the template passes
+    std::string refusal;  // the start of the message; empty when the template passes
+    std::string shown;    // the value as the message shows it
   };
   const Case cases[] = {
-      {"", "''"},
-      {"javascript:alert(1)//{path}", "'javascript:alert(1)//{path}'"},
-      {"file:///srv/repo/{path}", "'file:///srv/repo/{path}'"},
-      {"https://git.example.com/o/r/blob/c/{PATH}#L{line}",
+      // Accepted: a host, then "{path}" in the path, the query or the fragment.
+      {"https://git.example.com/o/r/blob/c/{path}#L{line}", "", ""},
+      {"HTTP://git.example.com/{path}", "", ""},
+      {"hTtPs://git.example.com/{path}?line={line}", "", ""},
+      {"http://localhost:8080/{path}", "", ""},
+      {"https://user@git.example.com:8443/caf\u00e9/{path}", "", ""},
+      {"https://git.example.com?file={path}", "", ""},
+      {"https://git.example.com#{path}", "", ""},
+      // Not an http(s) URL, or no "{path}".
+      {"", form, "''"},
+      {"javascript:alert(1)//{path}", form, "'javascript:alert(1)//{path}'"},
+      {"file:///srv/repo/{path}", form, "'file:///srv/repo/{path}'"},
+      {"ftp://example.com/{path}", form, "'ftp://example.com/{path}'"},
+      {"src/{path}", form, "'src/{path}'"},
+      {"https://git.example.com/o/r/blob/c/{PATH}#L{line}", form,
        "'https://git.example.com/o/r/blob/c/{PATH}#L{line}'"},
-      {"ftp://example.com/{path}", "'ftp://example.com/{path}'"},
-      {"src/{path}", "'src/{path}'"},
-      {"https://git.example.com/o/r/blob/c/", "'https://git.example.com/o/r/blob/c/'"},
-      // Control and bidirectional characters are escaped: the message stays one line.
-      {"https://x/\n{pa\u202Eth}\t\x1b[2J", "'https://x/\\n{pa\\u{202e}th}\\t\\u{1b}[2J'"},
-      {"https://git.example.com/o/r/blob/c/{path}#L{line}", ""},
-      {"HTTP://git.example.com/{path}", ""},
-      {"hTtPs://git.example.com/{path}?line={line}", ""},
+      {"https://git.example.com/o/r/blob/c/", form, "'https://git.example.com/o/r/blob/c/'"},
+      // The scheme without "//".
+      {"https:{path}#L{line}", form, "'https:{path}#L{line}'"},
+      {"https:/git.example.com/{path}", form, "'https:/git.example.com/{path}'"},
+      {"https:\\\\git.example.com\\{path}", form, "'https:\\\\\\\\git.example.com\\\\{path}'"},
+      // No host: empty, or "{path}" where it starts; "{path}" only inside the host.
+      {"http://{path}", form, "'http://{path}'"},
+      {"https://{path}#L{line}", form, "'https://{path}#L{line}'"},
+      {"https://{path}.example.com/{path}", form, "'https://{path}.example.com/{path}'"},
+      {"https:///{path}", form, "'https:///{path}'"},
+      {"https://?f={path}", form, "'https://?f={path}'"},
+      {"https://git.example.com{path}", form, "'https://git.example.com{path}'"},
+      // A line break, another control character or white space, shown escaped so that the
+      // message stays one line; this is checked first.
+      {"https://git.example.com/{path}\n", characters, "'https://git.example.com/{path}\\n'"},
+      {"https://git.example.com/{path}\r#L{line}", characters,
+       "'https://git.example.com/{path}\\r#L{line}'"},
+      {"https://git.example.com/{path}\x7F", characters, "'https://git.example.com/{path}\\u{7f}'"},
+      {"https://git.example.com/\x1B[2J{path}", characters,
+       "'https://git.example.com/\\u{1b}[2J{path}'"},
+      {"https://git.example.com/{path}\u0085", characters,
+       "'https://git.example.com/{path}\\u{85}'"},
+      {"https://git.example.com/{path} #L{line}", characters,
+       "'https://git.example.com/{path} #L{line}'"},
+      {" https://git.example.com/{path}", characters, "' https://git.example.com/{path}'"},
+      {"https://git.example.com/{path}\t", characters, "'https://git.example.com/{path}\\t'"},
+      {"https://git.example.com/\u00A0{path}", characters,
+       "'https://git.example.com/\\u{a0}{path}'"},
+      {"https://git.example.com/{path}\u2028", characters,
+       "'https://git.example.com/{path}\\u{2028}'"},
+      {"ftp://x/\n{pa\u202Eth}\t\x1b[2J", characters, "'ftp://x/\\n{pa\\u{202e}th}\\t\\u{1b}[2J'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const Result<std::string> report =
         run_report(parse_ok({"html", "--source-url", c.value}), dir());
     ASSERT_FALSE(report);
-    if (c.shown.empty()) {
+    if (c.refusal.empty()) {
       EXPECT_TRUE(report.error().starts_with("manifest_error: ")) << report.error();
     } else {
-      EXPECT_EQ(report.error(), rule + c.shown + ")");
+      EXPECT_EQ(report.error(), c.refusal + c.shown + ")");
     }
   }
   // The empty value given as --source-url= is refused like any other.
   const Result<std::string> empty = run_report(parse_ok({"html", "--source-url="}), dir());
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), rule + "'')");
+  EXPECT_EQ(empty.error(), form + "'')");
 }
 
 // The document records the scope options as given (ids split at commas), the size of the whole

@@ -8,8 +8,8 @@
 // actual run instead (review the diff before committing).
 //
 // Beside the cases, tables run what a case directory cannot say: two spellings of one command
-// line in the same repository, where what matters is that both print the same thing, and one
-// command line with and without git on PATH.
+// line in the same repository, where what matters is that both print the same thing, one
+// command line with and without git on PATH, and arguments that hold a line break.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -296,6 +296,42 @@ TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
     EXPECT_EQ(without_git->stdout_bytes, "");
     EXPECT_EQ(without_git->stderr_bytes, row.without_git);
     EXPECT_EQ(without_git->exit_code, 2);
+  }
+}
+
+// [int->REQ-REPORT-RUN]
+// A --source-url value with a line break, which a case's cmd file (one argument per line)
+// cannot hold: quillspan-report refuses it with status 2, nothing on standard output and one
+// line on standard error that shows each break escaped, whether the value follows the option
+// or its '='.
+TEST(SourceUrlLineBreak, RefusedOnOneLine) {
+  const std::string refusal =
+      "invalid argument: --source-url expects a URL without white space or control characters "
+      "(got ";
+  struct Row {
+    std::vector<std::string> args;
+    std::string shown;  // the value as the message shows it
+  };
+  const std::vector<Row> rows = {
+      {{"html", "--source-url", "https://git.example.com/{path}\n"},
+       "'https://git.example.com/{path}\\n'"},
+      {{"html", "--source-url=https://git.example.com/{path}\r\n#L{line}"},
+       "'https://git.example.com/{path}\\r\\n#L{line}'"},
+      {{"html", "--source-url", "https://git.example.com/\n{path}\n<a href=x>"},
+       "'https://git.example.com/\\n{path}\\n<a href=x>'"},
+  };
+  TempDir work("source-url-line-break");
+  const fs::path repo = work.path() / "repo";
+  fs::create_directories(repo);
+  copy_fixture("basic", repo);
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    const auto run = run_quillspan(repo, row.args, k_env, QUILLSPAN_REPORT_BINARY);
+    ASSERT_TRUE(run) << run.error().message;
+    EXPECT_EQ(run->stdout_bytes, "");
+    EXPECT_EQ(run->stderr_bytes, refusal + row.shown + ")\n");
+    EXPECT_EQ(run->exit_code, 2);
   }
 }
 

@@ -115,10 +115,11 @@ std::vector<std::string> cell_texts(const std::string& markup) {
 // markup that repository text managed to add shows up here.
 void expect_only_own_markup(const std::string& page) {
   static const std::set<std::string> k_elements = {
-      "html", "head", "meta",    "title", "link",  "style", "script",  "body",   "header", "h1",
-      "h2",   "p",    "section", "div",   "span",  "table", "caption", "thead",  "tbody",  "tr",
-      "th",   "td",   "svg",     "rect",  "label", "input", "select",  "option", "button", "output",
-      "a",    "code", "dl",      "dt",    "dd",    "ul",    "li"};
+      "html",    "head",  "meta",   "title",  "link",    "style",   "script", "body",
+      "header",  "h1",    "h2",     "p",      "section", "div",     "span",   "table",
+      "caption", "thead", "tbody",  "tr",     "th",      "td",      "svg",    "rect",
+      "label",   "input", "select", "option", "button",  "output",  "a",      "code",
+      "dl",      "dt",    "dd",     "ul",     "li",      "details", "summary"};
   EXPECT_EQ(std::count(page.begin(), page.end(), '\0'), 0);
   std::size_t pos = 0;
   int scripts = 0;
@@ -235,6 +236,10 @@ TEST(HtmlReport, HostileTextInEveryPlaceIsShownAsText) {
       {"finding message", [&](ReportDocument& d) { d.findings[0].finding.message = hostile; }},
       {"finding path", [&](ReportDocument& d) { d.findings[0].location.path = hostile; }},
       {"manifest path", [&](ReportDocument& d) { d.manifest_path = hostile; }},
+      {"path of a file not placement-judged",
+       [&](ReportDocument& d) {
+         d.unjudged = {{hostile, NoIndexReason::parse_errors}};
+       }},
       {"tool name and version",
        [&](ReportDocument& d) {
          d.tool_name = hostile;
@@ -549,7 +554,8 @@ TEST(HtmlReport, SummaryCounts) {
   ReportDocument document = sample_document();
   document.findings.push_back(
       report_finding("misplaced_tag", Priority::must, "REQ-1", "src/x.rs", 2, "misplaced"));
-  document.unjudged_files = 2;
+  document.unjudged = {{"app.py", NoIndexReason::parse_errors},
+                       {"spec.tla", NoIndexReason::no_grammar}};
   const std::string page = render(document);
   struct Case {
     std::string expected;
@@ -569,7 +575,7 @@ TEST(HtmlReport, SummaryCounts) {
        "of 2 (100.0%)</td></tr>"},
       {"<rect class=\"fg\" width=\"50.0\" height=\"10\"/></svg>1 of 2 (50.0%)</td></tr>"},
       {"<tr><th scope=\"row\">review</th><td class=\"n\">0</td><td>–</td></tr>"},
-      {"<p class=\"note\">note: 2 tag-carrying file(s) not placement-judged"},
+      {"<summary class=\"note\">note: 2 tag-carrying file(s) not placement-judged"},
       {"quillspan 0.4.0 · <span class=\"name\">quillspan.toml</span> · 2 requirements, 3 "
        "findings</p>"},
   };
@@ -584,6 +590,33 @@ TEST(HtmlReport, SummaryCounts) {
   thirds.requirements.back().id = "REQ-3";
   EXPECT_NE(render(thirds).find("width=\"33.3\" height=\"10\"/></svg>1 of 3 (33.3%)"),
             std::string::npos);
+}
+
+// The files that placement left without a judgement are named in the header, each with why,
+// in a disclosure under the note that counts them, which opens without the script. Their
+// paths are shown as every other path is. A document without such files has no note.
+TEST(HtmlReport, UnjudgedFilesAreNamedWithWhy) {
+  ReportDocument document = sample_document();
+  document.unjudged = {{"gen/huge.js", NoIndexReason::past_limits},
+                       {"spec/lock\u202E.tla", NoIndexReason::no_grammar},
+                       {"src/broken\t<b>.py", NoIndexReason::parse_errors}};
+  const std::string page = render(document);
+  const std::string expected =
+      "<details class=\"unjudged\"><summary class=\"note\">note: 3 tag-carrying file(s) not "
+      "placement-judged (no grammar for the language, the parse recovered from errors, or the "
+      "parse went past its limits)</summary>\n<ul>\n"
+      "<li><span class=\"name\">gen/huge.js</span> — the parse went past its limits</li>\n"
+      "<li><span class=\"name\">spec/lock⟦RLO⟧.tla</span> — no grammar for its language</li>\n"
+      "<li><span class=\"name\">src/broken\u2409&lt;b&gt;.py</span> — the parse recovered from "
+      "errors</li>\n"
+      "</ul>\n</details>\n</header>\n";
+  EXPECT_NE(page.find(expected), std::string::npos) << page.substr(0, page.find("</header>"));
+  EXPECT_EQ(occurrences(page, "<details"), 1U);
+  expect_only_own_markup(page);
+
+  const std::string without = render(sample_document());
+  EXPECT_EQ(without.find("not placement-judged"), std::string::npos);
+  EXPECT_EQ(without.find("<details"), std::string::npos);
 }
 
 TEST(HtmlReport, EmptyDocument) {

@@ -58,6 +58,9 @@ struct Fixture {
     };
     lines = {{"REQ-A", {10, 9}}, {"REQ-C", {20, std::nullopt}}};
     symbols = {{"src/a.rs", {{4, "Account::lock"}}}};
+    model.unjudged_files = 2;
+    model.unjudged = {{"spec/lock.tla", NoIndexReason::no_grammar},
+                      {"src/c.py", NoIndexReason::parse_errors}};
   }
 };
 
@@ -72,6 +75,8 @@ TEST(ReportDocument, RowsGainPriorityGroupsStagesAndSymbols) {
   EXPECT_EQ(document.tool_version, "9.9");
   EXPECT_EQ(document.top_prefix, "sub/");
   EXPECT_EQ(document.stages, f.model.stages);
+  // Every file left without a placement judgement, whichever rows are shown.
+  EXPECT_EQ(document.unjudged, f.model.unjudged);
   ASSERT_EQ(document.requirements.size(), 2u);
   const ReportRequirement& b = document.requirements[0];
   EXPECT_EQ(b.id, "REQ-B");

@@ -5,7 +5,8 @@
 // and `lint --json` one for one on code, level, URI and line, and two runs must give the same
 // bytes. Outside git the URIs are relative to the current directory. Every result carries a
 // fingerprint of its own, distinct from every other result's and unchanged when lines move,
-// and the log records the arguments it was made with.
+// and the log records the arguments it was made with. Files whose tags were not judged for
+// placement are notifications of the invocation, and leave the results as they were.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -443,6 +444,53 @@ TEST_F(SarifEndToEnd, OutsideGitUrisAreRelativeToCurrentDirectory) {
   const json log = sarif({});
   EXPECT_EQ(describe(result_keys(log)), describe(expected_keys(check, lint, row_ids(check), "")));
   EXPECT_FALSE(result_keys(log).empty());
+}
+
+// Tagged files that placement cannot judge, one for each reason a file can give (no grammar, a
+// syntax error, error recovery past the parse's limits), each carrying only a tag for a stage
+// that already has its evidence: the log gains one note per file, in path order, at the URI a
+// result would give the file, and its results, fingerprints and rules stay byte for byte as
+// they were. quillspan's own note counts the same files.
+// [int->REQ-REPORT-SARIF]
+TEST_F(SarifEndToEnd, UnjudgedFilesAreNotesBesideUnchangedResults) {
+  write_fixture("svc");
+  commit_fixture();
+  const json before = sarif({});
+  EXPECT_FALSE(before["runs"][0]["invocations"][0].contains("toolExecutionNotifications"));
+
+  const std::string impl_tag = tag("impl", "REQ-AUTH-1");
+  std::string huge = "// " + impl_tag + "\nfunction f() {}\n";
+  for (int i = 0; huge.size() < 20000; ++i) {
+    huge += "function g" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+  }
+  for (int i = 0; i < 1000; ++i) huge += "x=]>";
+  write_file(m_work / "web/huge.js", huge);
+  write_file(m_work / "src/broken.py", "# " + impl_tag + "\ndef broken(:\n    pass\n");
+  write_file(m_work / "spec/lock.tla", "\\* " + impl_tag + "\n---- MODULE lock ----\n====\n");
+  git({"add", "-A"});
+  git({"-c", "user.name=Dev", "-c", "user.email=dev@example.com", "-c", "commit.gpgsign=false",
+       "commit", "-q", "-m", "unjudged files"});
+  const json after = sarif({});
+
+  EXPECT_EQ(after["runs"][0]["results"], before["runs"][0]["results"]);
+  EXPECT_EQ(after["runs"][0]["tool"], before["runs"][0]["tool"]);
+  const auto note = [](const std::string& reason, const std::string& uri) {
+    return json{
+        {"level", "note"},
+        {"message", {{"text", "The tags of this file were not placement-judged: " + reason + "."}}},
+        {"locations",
+         {{{"physicalLocation",
+            {{"artifactLocation", {{"uri", uri}, {"uriBaseId", "%SRCROOT%"}}}}}}}}};
+  };
+  const json expected = {note("no grammar for its language", "svc/spec/lock.tla"),
+                         note("the parse recovered from errors", "svc/src/broken.py"),
+                         note("the parse went past its limits", "svc/web/huge.js")};
+  EXPECT_EQ(after["runs"][0]["invocations"][0]["toolExecutionNotifications"], expected);
+
+  const ProgramRun check = run(QUILLSPAN_BINARY, {"check"});
+  EXPECT_NE(check.out.find("\nnote: 3 tag-carrying file(s) not placement-judged"),
+            std::string::npos)
+      << check.out;
 }
 
 // One result as the fingerprint tests see it: code, URI, message and fingerprint.

@@ -360,6 +360,46 @@ TEST(RenderSarifReport, FingerprintsTellFindingsApartAndIgnoreLines) {
   }
 }
 
+// Each file that placement left without a judgement is a note of the invocation, not a result:
+// it points at the whole file as the results point at theirs and says why. The results, their
+// fingerprints and the rules are those of the same document without such files, and a
+// document without them has no notifications at all.
+// [unit->REQ-REPORT-SARIF]
+TEST(RenderSarifReport, UnjudgedFilesAreNotificationsOfTheInvocation) {
+  ReportDocument plain = document_with(
+      {report_finding(finding_code::misplaced_tag, Priority::should, "REQ-B", "src/b.rs", 8,
+                      "unit tag is not attached"),
+       report_finding(finding_code::missing_stage, Priority::must, "REQ-A", "quillspan.toml", 4,
+                      "Requirement is missing unit test evidence")},
+      "svc/");
+  ReportDocument with_unjudged = plain;
+  with_unjudged.unjudged = {{"CMakeLists.txt", NoIndexReason::parse_errors},
+                            {"spec/lock #1.tla", NoIndexReason::no_grammar},
+                            {"web/huge.js", NoIndexReason::past_limits}};
+  const std::string text = render_sarif_report(with_unjudged);
+
+  // In this order, each with these keys in this order.
+  const nlohmann::ordered_json log = nlohmann::ordered_json::parse(text);
+  const nlohmann::ordered_json& notes =
+      log.at("runs").at(0).at("invocations").at(0).at("toolExecutionNotifications");
+  const auto note = [](const std::string& reason, const std::string& uri) {
+    return R"({"level":"note","message":{"text":"The tags of this file were not placement-judged: )" +
+           reason + R"(."},"locations":[{"physicalLocation":{"artifactLocation":{"uri":")" + uri +
+           R"(","uriBaseId":"%SRCROOT%"}}}]})";
+  };
+  ASSERT_EQ(notes.size(), 3U);
+  EXPECT_EQ(notes[0].dump(), note("the parse recovered from errors", "svc/CMakeLists.txt"));
+  EXPECT_EQ(notes[1].dump(), note("no grammar for its language", "svc/spec/lock%20%231.tla"));
+  EXPECT_EQ(notes[2].dump(), note("the parse went past its limits", "svc/web/huge.js"));
+
+  // Everything else is as without them.
+  const Json without = parse_sarif(plain);
+  EXPECT_FALSE(without["runs"][0]["invocations"][0].contains("toolExecutionNotifications"));
+  Json rest = Json::parse(text);
+  rest["runs"][0]["invocations"][0].erase("toolExecutionNotifications");
+  EXPECT_EQ(rest, without);
+}
+
 // The invocation records the arguments as given, and a command line that a POSIX shell reads
 // back as the same arguments.
 TEST(RenderSarifReport, InvocationRecordsTheArguments) {

@@ -125,8 +125,8 @@ TEST(SyntaxIndexLines, EmptyTextInEveryLanguage) {
   }
 }
 
-// A broken file still gives an index, flagged, for symbol resolution; placement gets none,
-// while a clean file of the same language gives placement the same index.
+// A broken file still gives an index, flagged, for symbol resolution; placement gets none, for
+// the parse's errors, while a clean file of the same language gives placement the same index.
 TEST(SyntaxIndexErrors, BrokenFilesAreFlaggedAndRefusedForPlacement) {
   struct Case {
     std::string path;
@@ -153,12 +153,14 @@ TEST(SyntaxIndexErrors, BrokenFilesAreFlaggedAndRefusedForPlacement) {
     const std::optional<SyntaxIndex> broken = index_source(c.broken, *language);
     ASSERT_TRUE(broken.has_value());
     EXPECT_TRUE(broken->has_error);
-    EXPECT_FALSE(index_for_placement(c.path, c.broken).has_value());
+    const PlacementIndex refused = index_for_placement(c.path, c.broken);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), NoIndexReason::parse_errors);
 
     const std::optional<SyntaxIndex> clean = index_source(c.clean, *language);
     ASSERT_TRUE(clean.has_value());
     EXPECT_FALSE(clean->has_error);
-    const std::optional<SyntaxIndex> placed = index_for_placement(c.path, c.clean);
+    const PlacementIndex placed = index_for_placement(c.path, c.clean);
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(format_index(*placed), format_index(*clean));
   }
@@ -211,8 +213,9 @@ long peak_rss_kib() {
 // One step of the parser's error recovery can allocate without bound, with no progress report
 // in between (every path of the parse stack is popped and its subtrees copied): 20 KB of this
 // text took 4 s and 330 MB to index. The parse is abandoned inside the allocation that passes
-// its budget, for the whole-file index and the placement index alike; nothing of it stays
-// allocated, and the next file is indexed as usual.
+// its budget, for the whole-file index and the placement index alike (placement is told that
+// the parse went past its limits, not that it met errors); nothing of it stays allocated, and
+// the next file is indexed as usual.
 TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
   std::string text = "function f() {}\n";
   for (int i = 0; text.size() < 20000; ++i) {
@@ -229,7 +232,9 @@ TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
     // Twice: whatever an abandoned parse left behind would add up.
     for (int i = 0; i < 2; ++i) {
       EXPECT_FALSE(index_source(text, *language).has_value());
-      EXPECT_FALSE(index_for_placement(path, text).has_value());
+      const PlacementIndex placed = index_for_placement(path, text);
+      ASSERT_FALSE(placed.has_value());
+      EXPECT_EQ(placed.error(), NoIndexReason::past_limits);
     }
     EXPECT_TRUE(index_for_placement(path, "function f() {}\n").has_value());
   }
@@ -246,23 +251,30 @@ TEST(SyntaxIndexErrors, ErrorRecoveryWithinOneParserStepIsBounded) {
 
 // The bash grammar's scanner reads ahead to the end of the text at every NUL byte: 16 KiB of
 // them took a second to parse, and the time grows with the square of the size, with next to
-// no allocation. The lexer's reading is bounded too, inside the scanner's own loop; a shell
-// script of the same size is indexed as usual.
+// no allocation. The lexer's reading is bounded too, inside the scanner's own loop (a limit,
+// for placement); a shell script of the same size is indexed as usual.
 TEST(SyntaxIndexErrors, ScannerReadingWithinOneParserStepIsBounded) {
   const std::string nuls(16 * 1024, '\0');
   EXPECT_FALSE(index_source(nuls, Language::bash).has_value());
-  EXPECT_FALSE(index_for_placement("run.sh", nuls).has_value());
+  const PlacementIndex placed = index_for_placement("run.sh", nuls);
+  ASSERT_FALSE(placed.has_value());
+  EXPECT_EQ(placed.error(), NoIndexReason::past_limits);
 
   std::string script;
   while (script.size() < nuls.size()) script += "f() {\n  echo \"$1\" | grep -q x\n}\n";
-  const std::optional<SyntaxIndex> index = index_for_placement("run.sh", script);
+  const PlacementIndex index = index_for_placement("run.sh", script);
   ASSERT_TRUE(index.has_value());
   EXPECT_FALSE(index->items.empty());
 }
 
+// Markdown, TLA+ and an extension that only the manifest maps to a comment syntax.
 TEST(SyntaxIndexErrors, PathWithoutGrammarGivesNoIndex) {
-  EXPECT_FALSE(index_for_placement("README.md", "# Title\n").has_value());
-  EXPECT_FALSE(index_for_placement("spec/model.tla", "---- MODULE m ----\n").has_value());
+  for (const PlacementIndex& index : {index_for_placement("README.md", "# Title\n"),
+                                      index_for_placement("spec/model.tla", "---- MODULE m ----\n"),
+                                      index_for_placement("deploy.conf", "key = value\n")}) {
+    ASSERT_FALSE(index.has_value());
+    EXPECT_EQ(index.error(), NoIndexReason::no_grammar);
+  }
 }
 
 TEST(StatementLabel, FirstLineTrimmedAndCutAfterFortyCharacters) {

@@ -506,7 +506,10 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
 
   Manifest manifest = placement_manifest();
   const PlacementResult result = judge_placement(m_dir, manifest, scan);
-  EXPECT_EQ(result.unjudged_files, 3u);  // app.py, spec.tla, deploy.conf
+  EXPECT_EQ(result.unjudged_files, 3u);
+  EXPECT_EQ(result.unjudged, (std::vector<UnjudgedFile>{{"app.py", NoIndexReason::parse_errors},
+                                                        {"deploy.conf", NoIndexReason::no_grammar},
+                                                        {"spec.tla", NoIndexReason::no_grammar}}));
   expect_findings(
       result.findings,
       {
@@ -543,6 +546,41 @@ TEST_F(PlacementRepo, JudgesEveryKindOfFile) {
   const PlacementResult off = judge_placement(m_dir, manifest, scan);
   EXPECT_TRUE(off.findings.empty());
   EXPECT_EQ(off.unjudged_files, 0u);
+  EXPECT_TRUE(off.unjudged.empty());
+}
+
+// Each file left without a judgement is listed once, by path in byte-wise order whatever the
+// order of its tags, with why: no grammar, errors (from CMake's own parser too), or a parse
+// that went past its limits (error recovery that would allocate far beyond the file's size);
+// a file that is judged is not listed. The judgement that resolves symbols lists the same.
+TEST_F(PlacementRepo, UnjudgedFilesAreListedByPathWithWhy) {
+  std::string huge = "// [impl->REQ-A]\nfunction f() {}\n";
+  for (int i = 0; huge.size() < 20000; ++i) {
+    huge += "function g" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+  }
+  for (int i = 0; i < 1000; ++i) huge += "x=]>";
+  write("web/huge.js", huge);
+  write("CMakeLists.txt", "# [impl->REQ-A]\nproject(demo\n");
+  write("Spec.tla", "\\* [impl->REQ-B]\n");
+  write("src/ok.rs", "// [impl->REQ-A]\nfn f() {}\n");
+
+  ScanResult scan;
+  scan.tags = {{"impl", "REQ-A", "web/huge.js", 1},
+               {"impl", "REQ-B", "Spec.tla", 1},
+               {"impl", "REQ-A", "src/ok.rs", 1},
+               {"impl", "REQ-A", "CMakeLists.txt", 1},
+               {"unit", "REQ-C", "web/huge.js", 1}};
+  const Manifest manifest = placement_manifest();
+  const std::vector<UnjudgedFile> expected = {{"CMakeLists.txt", NoIndexReason::parse_errors},
+                                              {"Spec.tla", NoIndexReason::no_grammar},
+                                              {"web/huge.js", NoIndexReason::past_limits}};
+  const PlacementResult plain = judge_placement(m_dir, manifest, scan);
+  EXPECT_TRUE(plain.findings.empty());
+  EXPECT_EQ(plain.unjudged_files, 3u);
+  EXPECT_EQ(plain.unjudged, expected);
+  const PlacementResult with_symbols = judge_placement_with_symbols(m_dir, manifest, scan);
+  EXPECT_EQ(with_symbols.unjudged_files, 3u);
+  EXPECT_EQ(with_symbols.unjudged, expected);
 }
 
 // The judgement that also resolves symbols makes the same findings and counts the same files
@@ -581,6 +619,7 @@ TEST_F(PlacementRepo, SymbolsComeWithTheSameJudgement) {
   EXPECT_TRUE(plain.symbols.empty());
   EXPECT_EQ(with_symbols.unjudged_files, plain.unjudged_files);
   EXPECT_EQ(with_symbols.unjudged_files, 2u);  // app.py (syntax error), spec.tla (no grammar)
+  EXPECT_EQ(with_symbols.unjudged, plain.unjudged);
   ASSERT_EQ(with_symbols.findings.size(), plain.findings.size());
   ASSERT_EQ(plain.findings.size(), 1u);  // the unit tag above LIMIT
   for (std::size_t i = 0; i < plain.findings.size(); ++i) {

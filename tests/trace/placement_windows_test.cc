@@ -28,7 +28,7 @@ std::uint64_t line_count(const std::string& text) {
 // Every tag line of `lines` attaches in the partial index as in the whole one.
 void expect_same_judgements(const Case& c, const SyntaxIndex& whole,
                             const std::vector<std::uint64_t>& lines) {
-  const std::optional<SyntaxIndex> part = index_for_placement(c.path, c.source, lines);
+  const PlacementIndex part = index_for_placement(c.path, c.source, lines);
   ASSERT_TRUE(part.has_value());
   EXPECT_EQ(part->first_code_line, whole.first_code_line);
   EXPECT_LE(part->items.size(), whole.items.size());
@@ -296,7 +296,7 @@ function helper() {
 TEST(PlacementWindows, EveryLineAloneAttachesAsWithTheWholeIndex) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.path);
-    const std::optional<SyntaxIndex> whole = index_for_placement(c.path, c.source);
+    const PlacementIndex whole = index_for_placement(c.path, c.source);
     ASSERT_TRUE(whole.has_value());
     for (std::uint64_t line = 1; line <= line_count(c.source) + 1; ++line) {
       expect_same_judgements(c, *whole, {line});
@@ -309,7 +309,7 @@ TEST(PlacementWindows, EveryLineAloneAttachesAsWithTheWholeIndex) {
 TEST(PlacementWindows, SeveralLinesAttachAsWithTheWholeIndex) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.path);
-    const std::optional<SyntaxIndex> whole = index_for_placement(c.path, c.source);
+    const PlacementIndex whole = index_for_placement(c.path, c.source);
     ASSERT_TRUE(whole.has_value());
     const std::uint64_t count = line_count(c.source);
     std::vector<std::uint64_t> all;
@@ -329,10 +329,10 @@ TEST(PlacementWindows, SeveralLinesAttachAsWithTheWholeIndex) {
 // still finds the first code line.
 TEST(PlacementWindows, UnorderedRepeatedAndNoTagLines) {
   const Case& c = cases().front();
-  const std::optional<SyntaxIndex> whole = index_for_placement(c.path, c.source);
+  const PlacementIndex whole = index_for_placement(c.path, c.source);
   ASSERT_TRUE(whole.has_value());
   expect_same_judgements(c, *whole, {40, 3, 24, 3, 17, 40});
-  const std::optional<SyntaxIndex> none = index_for_placement(c.path, c.source, {});
+  const PlacementIndex none = index_for_placement(c.path, c.source, {});
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->first_code_line, whole->first_code_line);
 }
@@ -340,8 +340,8 @@ TEST(PlacementWindows, UnorderedRepeatedAndNoTagLines) {
 // A file far from its tags is mostly skipped: the walk records fewer items.
 TEST(PlacementWindows, SkipsSubtreesFarFromTheTags) {
   const Case& c = cases().front();
-  const std::optional<SyntaxIndex> whole = index_for_placement(c.path, c.source);
-  const std::optional<SyntaxIndex> part = index_for_placement(c.path, c.source, {4});
+  const PlacementIndex whole = index_for_placement(c.path, c.source);
+  const PlacementIndex part = index_for_placement(c.path, c.source, {4});
   ASSERT_TRUE(whole.has_value() && part.has_value());
   EXPECT_LT(part->items.size(), whole->items.size());
 }

@@ -2,7 +2,8 @@
 # Runs the official SARIF validator, with GitHub's ingestion rules, on two logs written by
 # quillspan-report sarif: a git repository whose manifest sits in a subdirectory and whose
 # files give every finding code (some under names with a space, '#', '%' and a non-ASCII
-# letter), and a repository without findings. Fails when the validator reports any error.
+# letter) and notifications for tagged files that placement could not judge, and a repository
+# without findings. Fails when the validator reports any error.
 #
 # The validator exits 0 even when it finds errors, so its verdict is read from the SARIF log
 # it writes: any result of level error, or a run that did not complete, fails the check.
@@ -76,6 +77,12 @@ write "$findings/src/café.rs" "// $(tag unit REQ-EXPORT-1)
 const LIMIT: u32 = 5;
 "
 printf '// caf\351\npub fn f() {}\n' >"$findings/src/latin1.rs"
+# Tagged files that placement cannot judge: a syntax error, and a kind without a grammar.
+write "$findings/src/broken.py" "# $(tag impl REQ-AUTH-1)
+def broken(:
+"
+write "$findings/spec/lock.tla" "\\* $(tag impl REQ-AUTH-1)
+"
 write "$findings/docs/guide.md" "# Guide
 
 Accounts lock after five failures. $(tag doc REQ-AUTH-1)
@@ -107,7 +114,8 @@ for name in findings clean; do
     exit 1
   fi
 done
-if ! grep -q '"ruleId": "scan_error"' "$work/findings.sarif"; then
+if ! grep -q '"ruleId": "scan_error"' "$work/findings.sarif" ||
+   ! grep -q '"toolExecutionNotifications"' "$work/findings.sarif"; then
   echo "the fixture did not give its findings:" >&2
   cat "$work/findings.sarif" >&2
   exit 1
