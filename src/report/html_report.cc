@@ -2,12 +2,15 @@
 // document. The summary, the requirements by stages matrix (each requirement a group of its
 // row and its evidence row) and the findings are all in the markup; the inline script only
 // filters, sorts and expands. The matrix and the findings are rows of CSS grids with fixed
-// columns (src/report/assets/report.css), each in a box of its own that scrolls sideways on a
-// narrow screen. Every text from the repository goes through the escaping of html_text, and
+// columns (src/report/assets/report.css), each in a box of its own that scrolls sideways when
+// the window is narrower than the table: the page works out the widths from what it holds and
+// names them in classes of the boxes. Every text from the repository goes through the escaping of html_text, and
 // the Content-Security-Policy allows just the page's own style sheet and script, by hash.
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string_view>
@@ -33,6 +36,74 @@ std::string content_security_policy() {
 std::string percent_text(std::uint64_t part, std::uint64_t whole) {
   const std::uint64_t tenths = whole == 0 ? 0 : (part * 1000 + whole / 2) / whole;
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// Column widths in rem, as report.css sets them: the tables are grids of fixed columns, so
+// that their widths follow from what the page holds. Keep in step with the style sheet.
+// The matrix: title (at least), type, groups and priority, then one column per stage.
+constexpr double k_matrix_columns_rem = 11.5 + 5.5 + 7 + 5.5;
+constexpr double k_stage_column_rem = 6;
+// The room for a stage heading that reads across, in em of its text: the column less its
+// padding, at 14 px to the rem's 16.
+constexpr double k_stage_heading_em = 5.6;
+// The findings: severity, code, location and message (at least).
+constexpr double k_findings_columns_rem = 5.5 + 11 + 8 + 12;
+// The id column (class id-N) holds the longest id on one line, from the width that the
+// heading "Requirement" and its sort mark need up to a largest one, beyond which ids wrap.
+constexpr int k_id_min_rem = 9;
+constexpr int k_id_max_rem = 24;
+// A table's box scrolls sideways while its section is narrower than the table (class box-N,
+// N rounded up to a whole rem, from the least to the most that the style sheet has rules for;
+// box-all always scrolls). The table's width is its columns and its two edges.
+constexpr double k_table_edges_rem = 0.25;
+constexpr int k_box_min_rem = 45;
+constexpr int k_box_max_rem = 150;
+// The printed page: A4 landscape less its margins (277 mm), at 11 px to the rem.
+constexpr double k_printed_page_rem = 95;
+
+// The estimated advance of `text` in em of DejaVu Sans, regular or bold: the widest of the
+// common interface fonts, so that a column sized from the estimate holds the text in the
+// others too. Each character counts as narrow, wide, a capital or any other at about the
+// widest of its kind; any character outside ASCII counts as wide.
+double text_width_em(std::string_view text, bool bold) {
+  constexpr std::string_view k_narrow = "fijlrtI.,:;'|!- ";
+  constexpr std::string_view k_wide = "mwMW@%";
+  double em = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte of UTF-8
+    if (c >= 0x80 || k_wide.find(ch) != std::string_view::npos) {
+      em += bold ? 1.15 : 1.0;
+    } else if (k_narrow.find(ch) != std::string_view::npos) {
+      em += bold ? 0.5 : 0.42;
+    } else if (c >= 'A' && c <= 'Z') {
+      em += bold ? 0.84 : 0.75;
+    } else {
+      em += bold ? 0.72 : 0.64;
+    }
+  }
+  return em;
+}
+
+// The width in rem of an id column that holds every id of `ids` on one line: the id at 14 px
+// to the rem's 16, its padding and the expander before it.
+int id_column_rem(const std::vector<std::string_view>& ids) {
+  double widest = 0;
+  for (const std::string_view id : ids) widest = std::max(widest, text_width_em(shown_text(id), false));
+  return std::max(k_id_min_rem, static_cast<int>(std::ceil(widest * 14 / 16 + 2)));
+}
+
+// The classes of the box around a table `table_rem` wide whose id column is `id_rem` wide.
+std::string box_classes(int id_rem, double table_rem) {
+  std::string classes = "scroll id-" + std::to_string(std::min(id_rem, k_id_max_rem));
+  if (id_rem > k_id_max_rem) classes += " id-wrap";
+  const int width = static_cast<int>(std::ceil(table_rem + k_table_edges_rem));
+  if (width > k_box_max_rem) {
+    classes += " box-all";
+  } else {
+    classes += " box-" + std::to_string(std::max(width, k_box_min_rem));
+  }
+  return classes;
 }
 
 // A link to `href` labelled `label`, or the label alone when there is no link.
@@ -303,9 +374,16 @@ void append_filters(std::string& out, const ReportDocument& document) {
 }
 
 void append_matrix_head(std::string& out, const ReportDocument& document) {
+  std::vector<std::string_view> ids;
+  ids.reserve(document.requirements.size());
+  for (const ReportRequirement& requirement : document.requirements) ids.push_back(requirement.id);
+  const int id_rem = id_column_rem(ids);
+  const double table_rem = std::min(id_rem, k_id_max_rem) + k_matrix_columns_rem +
+                           k_stage_column_rem * static_cast<double>(document.stages.size());
+  out += "<div class=\"" + box_classes(id_rem, table_rem);
+  if (table_rem > k_printed_page_rem) out += " print-stack";
   out +=
-      "<div class=\"scroll\">\n<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by "
-      "stage\">\n"
+      "\">\n<div class=\"matrix\" role=\"table\" aria-label=\"Requirements by stage\">\n"
       "<div class=\"head\" role=\"row\">";
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> k_columns = {{
       {"id", "Requirement"},
@@ -322,7 +400,9 @@ void append_matrix_head(std::string& out, const ReportDocument& document) {
     out += "</button></span>";
   }
   for (const std::string& stage : document.stages) {
-    out += "<span role=\"columnheader\">";
+    out += "<span role=\"columnheader\"";
+    if (text_width_em(stage, true) > k_stage_heading_em) out += " class=\"turn\"";
+    out += '>';
     append_html_text(out, stage);
     out += "</span>";
   }
@@ -505,8 +585,15 @@ void append_findings(std::string& out, const ReportDocument& document, const Htm
     out += "<p class=\"empty\">No findings.</p>\n</section>\n";
     return;
   }
+  std::vector<std::string_view> ids;
+  for (const ReportFinding& item : document.findings) {
+    if (item.finding.requirement_id) ids.push_back(*item.finding.requirement_id);
+  }
+  const int id_rem = id_column_rem(ids);
+  out += "<div class=\"" +
+         box_classes(id_rem, std::min(id_rem, k_id_max_rem) + k_findings_columns_rem);
   out +=
-      "<div class=\"scroll\">\n<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div "
+      "\">\n<div class=\"flist\" role=\"table\" aria-label=\"Findings\">\n<div "
       "class=\"fhead\" "
       "role=\"row\"><span role=\"columnheader\">Severity</span><span role=\"columnheader\">"
       "Code</span><span role=\"columnheader\">Requirement</span><span role=\"columnheader\">"

@@ -1,6 +1,7 @@
 // Tests of the HTML report on hand-built documents: hostile text in every place it can go,
 // the links to code and signoffs, the stage cells, the summary counts, the row data the
-// script filters on, and that the page is self-contained and the same on every render.
+// script filters on, the classes that size the tables, and that the page is self-contained
+// and the same on every render.
 #include "report/html_report.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +382,62 @@ TEST(HtmlReport, StageCellsFollowTheReportOrder) {
   EXPECT_NE(page.find("<span role=\"columnheader\">doc</span><span role=\"columnheader\">impl"
                       "</span><span role=\"columnheader\">unit</span><span role=\"columnheader\">"
                       "review</span></div>"),
+            std::string::npos);
+}
+
+// The classes of the boxes around the matrix and the findings, in page order.
+std::vector<std::string> box_classes(const std::string& page) {
+  std::vector<std::string> classes;
+  const std::string open = "<div class=\"scroll ";
+  for (std::size_t pos = page.find(open); pos != std::string::npos; pos = page.find(open, pos + 1)) {
+    const std::size_t start = pos + open.size();
+    classes.push_back(page.substr(start, page.find('"', start) - start));
+  }
+  return classes;
+}
+
+// The page sizes its tables from their ids and stages with classes (id-N, box-N) that the
+// style sheet must have a rule for, or a table would widen the page; ids too long for the
+// widest id column wrap, a matrix too wide for any window always scrolls in its box, and one
+// too wide for the printed page is stacked there.
+TEST(HtmlReport, TablesAreSizedByClassesTheStyleSheetHas) {
+  const std::string_view style = html_report_style();
+  for (const std::size_t stages : {1, 5, 11, 16, 40}) {
+    for (const std::size_t id_length : {1, 15, 24, 80}) {
+      ReportDocument document = sample_document();
+      document.stages.clear();
+      for (std::size_t i = 0; i < stages; ++i) document.stages.push_back("s" + std::to_string(i));
+      document.requirements[0].id = std::string(id_length, 'M');
+      document.findings[1].finding.requirement_id = document.requirements[0].id;
+      const std::vector<std::string> classes = box_classes(render(document));
+      ASSERT_EQ(classes.size(), 2u);
+      for (const std::string& box : classes) {
+        std::istringstream tokens(box);
+        for (std::string token; tokens >> token;) {
+          if (token.rfind("id-", 0) == 0 || token.rfind("box-", 0) == 0) {
+            EXPECT_TRUE(style.find("." + token + "{") != std::string_view::npos ||
+                        style.find("." + token + " ") != std::string_view::npos)
+                << token << " (" << stages << " stages, ids of " << id_length << ")";
+          }
+        }
+        EXPECT_EQ(box.find("id-wrap") != std::string::npos, id_length == 80) << box;
+      }
+      const std::string& matrix = classes[0];
+      EXPECT_EQ(matrix.find("box-all") != std::string::npos, stages == 40) << matrix;
+      EXPECT_EQ(matrix.find("print-stack") != std::string::npos, stages >= 11) << matrix;
+    }
+  }
+}
+
+// A stage heading longer than its column is turned; a short one reads across.
+TEST(HtmlReport, LongStageHeadingsAreTurned) {
+  ReportDocument document = sample_document();
+  document.stages = {"doc", "review", "usability", "accessibility", "security-review"};
+  EXPECT_NE(render(document).find(
+                "<span role=\"columnheader\">doc</span><span role=\"columnheader\">review</span>"
+                "<span role=\"columnheader\">usability</span><span role=\"columnheader\" "
+                "class=\"turn\">accessibility</span><span role=\"columnheader\" class=\"turn\">"
+                "security-review</span></div>"),
             std::string::npos);
 }
 

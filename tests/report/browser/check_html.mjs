@@ -20,6 +20,7 @@ import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
 import {writeLargeRepository} from './large_repository.mjs';
+import {checkLayout} from './layout_checks.mjs';
 import {nextFrame, settle, timeInteractions, timeShiftTabs} from './page_timing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -758,6 +759,7 @@ try {
     fs.mkdirSync(path.join(root, name));
     await check(binary, path.join(root, name), browser);
   }
+  await checkLayout(binary, path.join(root, 'layout'), browser, expect);
 } catch (error) {
   failures.push(String(error && error.stack || error));
   console.log(`FAIL ${error && error.stack || error}`);
