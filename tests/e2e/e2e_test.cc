@@ -9,14 +9,19 @@
 // actual run instead (review the diff before committing).
 //
 // Beside the cases, tables run what a case directory cannot say: two spellings of one command
-// line in the same repository, where what matters is that both print the same thing, and one
-// command line with git, without git and with a git that is killed.
+// line in the same repository, where what matters is that both print the same thing, one
+// command line with git, without git and with a git that is killed, and command lines started
+// from a shell and from a parent that ignores SIGCHLD.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +329,96 @@ TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
       EXPECT_EQ(failing_git->stderr_bytes, *expected);
       EXPECT_EQ(failing_git->exit_code, 2);
     }
+  }
+}
+
+// Runs the binary as run_quillspan does, but as the child of a parent that ignores SIGCHLD
+// (some supervisors and scripts do): the disposition is set in the forked child before exec
+// and survives the exec of env and of the binary. Standard output and standard error go to
+// files below `work`.
+ProcessOutput run_with_child_signal_ignored(const fs::path& work, const fs::path& repo,
+                                            const std::vector<std::string>& args,
+                                            const std::string& binary) {
+  std::vector<std::string> argv = {"env", "-C", repo.string()};
+  for (const auto& [name, value] : k_env) argv.push_back(name + "=" + value);
+  argv.push_back(binary);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  const fs::path out_path = work / "ignoring-parent.out";
+  const fs::path err_path = work / "ignoring-parent.err";
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || err < 0 || in < 0) throw std::runtime_error("cannot open the output files");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (::sigaction(SIGCHLD, &ignore, nullptr) != 0) ::_exit(126);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    ::execvp("env", pointers.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  ::close(in);
+  ProcessOutput result;
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited_normally = pid > 0 && WIFEXITED(status);
+  result.exit_code = result.exited_normally ? WEXITSTATUS(status) : -1;
+  result.stdout_bytes = read_file(out_path);
+  result.stderr_bytes = read_file(err_path);
+  return result;
+}
+
+// [int->REQ-RUN-ERROR]
+// [int->REQ-SCAN-GIT]
+// A parent that ignores SIGCHLD hands that on to the binary, and then the kernel reaps git
+// unseen: every run that waits for git would fail. Started so, every command prints what it
+// prints from a plain shell, inside a repository (git lists the files, and the changed-since
+// steps and the report's prefix ask git too) and outside one (git refuses, and the roots are
+// walked).
+TEST(IgnoringParent, RunsAsFromAPlainShell) {
+  struct Row {
+    bool in_repository;
+    std::vector<std::string> args;
+    std::string binary = QUILLSPAN_BINARY;
+  };
+  const std::vector<Row> rows = {
+      {true, {"check"}},
+      {false, {"check", "--json"}},
+      {true, {"review", "--changed-since", "HEAD"}},
+      {true, {"lint", "--changed-since", "HEAD"}},
+      {true, {"sarif"}, QUILLSPAN_REPORT_BINARY},
+  };
+  TempDir work("ignoring-parent");
+  const fs::path repo = work.path() / "repo";
+  const fs::path plain_dir = work.path() / "plain";
+  copy_fixture("basic", repo);
+  copy_fixture("basic", plain_dir);
+  run_setup(repo, {"-c", "git init -q && git add -A && git commit -qm init"});
+  if (HasFatalFailure()) return;
+
+  for (const Row& row : rows) {
+    std::string line = row.in_repository ? "in a repository:" : "outside a repository:";
+    for (const std::string& arg : row.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const fs::path& dir = row.in_repository ? repo : plain_dir;
+    const auto plain = run_quillspan(dir, row.args, k_env, row.binary);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(plain->stderr_bytes, "");
+    EXPECT_NE(plain->stdout_bytes, "");
+    const ProcessOutput ignoring =
+        run_with_child_signal_ignored(work.path(), dir, row.args, row.binary);
+    EXPECT_TRUE(ignoring.exited_normally);
+    EXPECT_EQ(ignoring.stdout_bytes, plain->stdout_bytes);
+    EXPECT_EQ(ignoring.stderr_bytes, plain->stderr_bytes);
+    EXPECT_EQ(ignoring.exit_code, plain->exit_code);
   }
 }
 
