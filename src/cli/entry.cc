@@ -1,5 +1,6 @@
-// The process side of both programs: the outcome of the command-line step is written to the
-// two streams, and a failed allocation anywhere ends the run with the out-of-memory line.
+// The process side of both programs: SIGCHLD is set back to its default so that child
+// processes can be waited for, the outcome of the command-line step is written to the two
+// streams, and a failed allocation anywhere ends the run with the out-of-memory line.
 #include "cli/entry.h"
 
 #include <cerrno>
@@ -49,6 +50,9 @@ int run_program(int argc, char** argv, CommandLineMain command_line) {
   // std::bad_alloc, which ends the run here. Either way the report has not been written yet:
   // it is written only once the run has finished.
   std::set_new_handler(exit_out_of_memory);
+  // git is waited for as a child process: a SIGCHLD that the parent ignored would have the
+  // kernel reap it unseen, and the run would end for want of its status although git worked.
+  restore_default_child_signal();
   try {
     return run_and_print(argc, argv, command_line);
   } catch (const std::bad_alloc&) {

@@ -14,8 +14,9 @@ namespace quillspan {
 // texts to print and the status out.
 using CommandLineMain = ProcessOutcome (*)(const std::vector<std::string>& args);
 
-// Runs `command_line` on argv, writes standard output and then standard error, and returns
-// the exit status; 2 with a message when standard output cannot be written.
+// Sets SIGCHLD back to its default disposition, runs `command_line` on argv, writes standard
+// output and then standard error, and returns the exit status; 2 with a message when standard
+// output cannot be written.
 int run_program(int argc, char** argv, CommandLineMain command_line);
 
 }  // namespace quillspan

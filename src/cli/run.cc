@@ -37,6 +37,36 @@ CommandOutcome render_coverage_report(const TraceModel& model, const Selection& 
                         ReportForm::text, exit_status};
 }
 
+// The --fail-on level of `check`, read exactly; fails with its "invalid argument: " message.
+Result<Priority> read_fail_on_level(const std::string& text) {
+  const std::optional<Priority> level = parse_priority(text);
+  if (!level) {
+    return unexpected("invalid argument: --fail-on expects must, should, or could (got '" + text +
+                      "')");
+  }
+  return *level;
+}
+
+// The refusals of values that need no repository. They are made before the repository's files
+// are listed, so that they read the same whatever git does when asked for the listing: check's
+// level (before a manifest error too), and an empty --changed-since of lint and review once
+// the manifest has loaded (their manifest error comes first, and then nothing is listed).
+Result<void> check_values_before_listing(const CliCommand& command, bool manifest_loaded) {
+  if (const auto* check_args = std::get_if<Check>(&command)) {
+    if (Result<Priority> level = read_fail_on_level(check_args->fail_on); !level) {
+      return unexpected(std::move(level).error());
+    }
+  }
+  if (!manifest_loaded) return {};
+  if (const auto* lint_args = std::get_if<Lint>(&command)) {
+    return check_changed_since_value(lint_args->changed_since);
+  }
+  if (const auto* review_args = std::get_if<Review>(&command)) {
+    return check_changed_since_value(review_args->changed_since);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> check_changed_since_value(const std::optional<std::string>& changed_since) {
@@ -77,8 +107,7 @@ Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols
   return pipeline;
 }
 
-Result<HeldModel> build_held_model(const std::string& dir) {
-  Result<Manifest> manifest = load_manifest(dir);
+Result<HeldModel> build_held_model(const std::string& dir, Result<Manifest> manifest) {
   if (!manifest) return HeldModel(unexpected(std::move(manifest).error()));
   Result<PipelineRun> pipeline =
       trace_repository(dir, std::move(manifest).value(), PipelineSymbols::skip);
@@ -124,11 +153,8 @@ Result<CommandOutcome> run_trace_branch(const Trace& args, const HeldModel& held
 Result<CommandOutcome> run_check_branch(const Check& args, const HeldModel& held) {
   // The level is checked before the manifest: a bad level is reported even when the
   // manifest is bad too.
-  const std::optional<Priority> level = parse_priority(args.fail_on);
-  if (!level) {
-    return unexpected("invalid argument: --fail-on expects must, should, or could (got '" +
-                      args.fail_on + "')");
-  }
+  const Result<Priority> level = read_fail_on_level(args.fail_on);
+  if (!level) return unexpected(level.error());
   if (!held) return unexpected(held.error());
   const TraceModel& model = *held;
   if (Result<void> ok = check_type_values(model, args.req_type); !ok) return unexpected(ok.error());
@@ -160,10 +186,19 @@ Result<CommandOutcome> run(Cli cli) {
   if (!cwd) return unexpected(std::move(cwd).error());
   const std::string& dir = *cwd;
 
-  // The model is built before the command is looked at, for every command. A manifest that
-  // does not load is held for the command to report; git that gave no answer about the
-  // repository's files ends the run here.
-  Result<HeldModel> built = build_held_model(dir);
+  // The manifest, for every command. One that does not load is held for the command to
+  // report, and then nothing is scanned.
+  Result<Manifest> manifest = load_manifest(dir);
+
+  // The values that need no repository are refused before its files are listed, so that git
+  // giving no answer about them cannot hide the refusal.
+  if (Result<void> ok = check_values_before_listing(cli.command, manifest.has_value()); !ok) {
+    return unexpected(ok.error());
+  }
+
+  // The model is built before the command is looked at, for every command; git that gave no
+  // answer about the repository's files ends the run here.
+  Result<HeldModel> built = build_held_model(dir, std::move(manifest));
   if (!built) return unexpected(std::move(built).error());
   HeldModel& held = *built;
 

@@ -30,7 +30,9 @@ ProcessOutcome cli_main(const std::vector<std::string>& args);
 Result<std::string> current_directory();
 
 // Builds the held model in the current directory and runs the command of `cli`. Fails with
-// the command's error message; "cannot read current directory: ..." when there is none.
+// the command's error message; "cannot read current directory: ..." when there is none. The
+// refusals that need no repository (check's --fail-on level, an empty --changed-since) come
+// before the repository's files are listed.
 Result<CommandOutcome> run(Cli cli);
 
 // What the pipeline leaves: the loaded manifest, the trace model, the definition each tag
@@ -52,9 +54,10 @@ enum class PipelineSymbols : unsigned char { skip, resolve };
 // repository's files (scan_repository).
 Result<PipelineRun> run_pipeline(const std::string& dir, PipelineSymbols symbols);
 
-// The trace model of run_pipeline without symbols, or the manifest's message held for the
-// command. Fails with the message that ends the run when discovery got no answer from git.
-Result<HeldModel> build_held_model(const std::string& dir);
+// The trace model of run_pipeline without symbols from `manifest`, the load of `dir`'s
+// manifest, or the manifest's message held for the command. Fails with the message that ends
+// the run when discovery got no answer from git.
+Result<HeldModel> build_held_model(const std::string& dir, Result<Manifest> manifest);
 
 // `list`: the coverage report filtered by --missing, --type and the scope; exit status 0.
 Result<CommandOutcome> run_list_branch(const List& args, const HeldModel& held);

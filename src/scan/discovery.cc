@@ -3,6 +3,7 @@
 // cannot be read is recorded in the result and the scan goes on.
 #include "scan/discovery.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -52,6 +53,34 @@ bool starts_with_components(const std::vector<std::string>& path,
     if (path[i] != prefix[i]) return false;
   }
   return true;
+}
+
+// True for `text`, the part of a "fatal: " or "error: " line after that label, when it is one
+// of git's own reports of running out of memory. Each is matched as a whole, from the start of
+// the message or at its very end, so that a path or a quoted name that git prints inside
+// another message never reads as one.
+bool is_out_of_memory_report(std::string_view message) {
+  // git's allocation wrappers; xmalloc's gentle form says the same after "error: ".
+  constexpr std::string_view k_malloc = "Out of memory, malloc failed (tried to allocate ";
+  constexpr std::string_view k_bytes = " bytes)";
+  if (message.starts_with(k_malloc) && message.ends_with(k_bytes)) {
+    const std::string_view size =
+        message.substr(k_malloc.size(), message.size() - k_malloc.size() - k_bytes.size());
+    return !size.empty() &&
+           std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  if (message == "Out of memory, realloc failed" || message == "Out of memory, calloc failed" ||
+      message == "Out of memory, strdup failed") {
+    return true;
+  }
+  // Its mapping of a file, with the system's error text (which holds no colon) after it.
+  constexpr std::string_view k_mmap = "Out of memory? mmap failed: ";
+  if (message.starts_with(k_mmap)) {
+    const std::string_view error = message.substr(k_mmap.size());
+    return !error.empty() && error.find(':') == std::string_view::npos;
+  }
+  // A failed call reported with its errno: strerror(ENOMEM) in the C locale ends the line.
+  return message.ends_with(": Cannot allocate memory");
 }
 
 }  // namespace
@@ -148,24 +177,11 @@ std::vector<std::string> split_git_listing(std::string_view bytes) {
 bool says_out_of_memory(std::string_view stderr_text) {
   while (!stderr_text.empty()) {
     const std::size_t newline = stderr_text.find('\n');
-    std::string_view line = stderr_text.substr(0, newline);
+    const std::string_view line = stderr_text.substr(0, newline);
     stderr_text =
         newline == std::string_view::npos ? std::string_view{} : stderr_text.substr(newline + 1);
-    if (!line.starts_with("fatal: ") && !line.starts_with("error: ")) continue;
-    // Names that git quotes (paths, revisions) are the repository's words, not git's.
-    std::string unquoted;
-    bool quoted = false;
-    for (const char c : line) {
-      if (c == '\'') {
-        quoted = !quoted;
-      } else if (!quoted) {
-        unquoted += c;
-      }
-    }
-    if (unquoted.find("Out of memory") != std::string::npos ||
-        unquoted.find("out of memory") != std::string::npos ||
-        unquoted.find("Cannot allocate memory") != std::string::npos) {
-      return true;
+    if (line.starts_with("fatal: ") || line.starts_with("error: ")) {
+      if (is_out_of_memory_report(line.substr(7))) return true;
     }
   }
   return false;

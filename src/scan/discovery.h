@@ -79,8 +79,11 @@ Result<ListingAnswer> scan_git_listing(const std::string& dir,
 Result<ListingAnswer> judge_failed_listing(const Result<ProcessOutput, ProcessError>& run);
 
 // True when git's standard error `stderr_text` (written in the C locale) says that git ran
-// out of memory: a "fatal:" or "error:" line that says "Out of memory" or gives ENOMEM's
-// text, outside the quoted names that git puts in single quotes.
+// out of memory: a "fatal: " or "error: " line that is one of git's own forms, "Out of
+// memory, malloc failed (tried to allocate N bytes)" (or realloc, calloc or strdup failed,
+// without the size), "Out of memory? mmap failed: " with the system's error text, or a
+// message that ends with ": Cannot allocate memory". Text elsewhere in a line, such as a path
+// or a quoted name that git prints, does not count.
 bool says_out_of_memory(std::string_view stderr_text);
 
 // Walks `root` of the repository directory `dir` depth first and scans its regular files;

@@ -55,16 +55,21 @@ Unexpected<ProcessError> not_started(int error) {
 }
 
 // The failure of a started child whose output or end is lost (`what` says which, `error` is
-// the errno): the child is killed and reaped first, so that it can neither block on a full
-// pipe nor be left behind.
-Unexpected<ProcessError> output_lost(pid_t pid, std::string_view what, int error) {
+// the errno).
+Unexpected<ProcessError> output_lost(std::string_view what, int error) {
+  throw_if_out_of_memory(error);
+  return unexpected(ProcessError{ProcessError::Kind::output_lost, error,
+                                 std::string(what) + os_error_text(error)});
+}
+
+// The failure of a child whose output could not be read to its end: it is killed and reaped
+// first, so that it can neither block on a full pipe nor be left behind.
+Unexpected<ProcessError> output_unread(pid_t pid, int error) {
   ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  throw_if_out_of_memory(error);
-  return unexpected(ProcessError{ProcessError::Kind::output_lost, error,
-                                 std::string(what) + os_error_text(error)});
+  return output_lost("cannot read its output: ", error);
 }
 
 // The child's environment: ours, with `overrides` replacing or adding entries.
@@ -92,6 +97,13 @@ std::string os_error_text(int code) {
   char buffer[256];
   const char* text = ::strerror_r(code, buffer, sizeof buffer);
   return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+void restore_default_child_signal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  check(::sigaction(SIGCHLD, &action, nullptr) == 0, "SIGCHLD takes its default disposition");
 }
 
 bool is_lack_of_resources(int error) {
@@ -194,7 +206,7 @@ Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& 
   while (open_count > 0) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return output_lost(pid, "cannot read its output: ", errno);
+      return output_unread(pid, errno);
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -205,15 +217,18 @@ Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& 
         fds[i].fd = -1;
         --open_count;
       } else if (errno != EINTR) {
-        return output_lost(pid, "cannot read its output: ", errno);
+        return output_unread(pid, errno);
       }
     }
   }
 
+  // A wait that fails leaves nothing to kill: the pid is no longer this process's child (the
+  // kernel reaped it by itself, as it does while SIGCHLD is ignored) and may name another
+  // process by now, so it is never signalled.
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno == EINTR) continue;
-    return output_lost(pid, "cannot wait for it to end: ", errno);
+    return output_lost("cannot wait for it to end: ", errno);
   }
   if (WIFEXITED(status)) {
     result.exited_normally = true;

@@ -26,8 +26,9 @@ struct ProcessOutput {
 struct ProcessError {
   enum class Kind : unsigned char {
     not_started,  // the program could not be started (not found, or no resources for it)
-    output_lost,  // it was started, but its output could not be read to the end or its end
-                  // could not be waited for: it was killed, and nothing it wrote is kept
+    output_lost,  // it was started, but its output could not be read to the end (it was
+                  // killed and reaped) or its end could not be waited for (it is no longer
+                  // this process's child, and is not signalled); nothing it wrote is kept
   };
   Kind kind = Kind::not_started;
   int os_error = 0;     // the errno of the failing call
@@ -48,6 +49,11 @@ inline constexpr std::size_t k_max_process_input = PIPE_BUF;
 Result<ProcessOutput, ProcessError> run_process(const std::vector<std::string>& argv,
                                                 const EnvOverrides& env = {},
                                                 std::string_view input = {});
+
+// Sets SIGCHLD back to its default disposition. A parent that ignores SIGCHLD passes that on
+// through exec, and then the kernel reaps every child by itself, so that no child's end could
+// be waited for; call it at the start of a program that runs child processes.
+void restore_default_child_signal();
 
 // True when `error` (an errno value) says that the system lacked the resources to start a
 // process or open its pipes: processes, memory or file descriptors.

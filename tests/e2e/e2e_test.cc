@@ -1,21 +1,27 @@
 // Runs each end-to-end case: copies the shared fixture named by the case's fixture file,
 // then the case's own repo/ tree, into a fresh temporary directory; runs the case's
 // setup.sh there when it has one (to build git history); runs the quillspan binary there
-// with the arguments of its cmd file; and compares standard output, standard error and the
-// exit status with the case's expected files, byte for byte.
+// with the arguments of its cmd file (and its fake git first on PATH, when it has one); and
+// compares standard output, standard error and the exit status with the case's expected
+// files, byte for byte.
 //
 // With QUILLSPAN_E2E_UPDATE=1 in the environment the expected files are rewritten from the
 // actual run instead (review the diff before committing).
 //
 // Beside the cases, tables run what a case directory cannot say: two spellings of one command
 // line in the same repository, where what matters is that both print the same thing, one
-// command line with and without git on PATH, and arguments that hold a line break.
+// command line with git, without git and with a git that is killed, command lines started
+// from a shell and from a parent that ignores SIGCHLD, and arguments that hold a line break.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +141,19 @@ std::string case_binary(const fs::path& case_dir) {
   return QUILLSPAN_BINARY;
 }
 
+// Writes `script` as an executable `git` into a directory of its own below `work`, and
+// returns a PATH with that directory first and the test's own PATH after it.
+std::string fake_git_path(const fs::path& work, const std::string& script) {
+  const fs::path bin = work / "fake-git-bin";
+  fs::create_directories(bin);
+  write_file(bin / "git", script);
+  fs::permissions(bin / "git", fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const char* path = std::getenv("PATH");
+  return bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 // [int->REQ-CHECK]
@@ -168,8 +187,14 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     if (HasFatalFailure()) return;
   }
 
+  // A case's fake git runs in place of git for the binary only, first on PATH.
+  EnvOverrides env = k_env;
+  if (fs::exists(case_dir / "fake-git")) {
+    env.emplace_back("PATH", fake_git_path(work.path(), read_file(case_dir / "fake-git")));
+  }
+
   const auto run =
-      run_quillspan(repo, read_arguments(case_dir / "cmd"), k_env, case_binary(case_dir));
+      run_quillspan(repo, read_arguments(case_dir / "cmd"), env, case_binary(case_dir));
   ASSERT_TRUE(run) << run.error().message;
   ASSERT_TRUE(run->exited_normally) << "quillspan was killed:\n" << run->stderr_bytes;
   const std::string status = std::to_string(run->exit_code) + "\n";
@@ -249,25 +274,28 @@ TEST(EmptyOptionValue, EqualsSignSpellingMatchesSeparateEmptyArgument) {
 // [int->REQ-LINT-CHANGED]
 // [int->REQ-REVIEW-CHANGED]
 // An empty --changed-since value is refused before any git step: with git on PATH in a
-// committed repository (where `lint` used to compare with git's index and pass), and with no
-// git on PATH at all, where any git step would end the command with its own failure instead
-// (the last row shows that it does).
+// committed repository (where `lint` used to compare with git's index and pass), with no git
+// on PATH at all, and with a git that is killed as it starts, where any git step, the listing
+// of the files included, would end the command with its own failure instead (the last row
+// shows that it does).
 TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
   const std::string refusal = "invalid argument: --changed-since expects a git revision (got '')\n";
   struct Row {
     std::vector<std::string> args;
-    std::string with_git;     // standard error with git on PATH
-    std::string without_git;  // standard error with no git on PATH
+    std::string with_git;         // standard error with git on PATH
+    std::string without_git;      // standard error with no git on PATH
+    std::string with_killed_git;  // standard error with a git that is killed
   };
   const std::vector<Row> rows = {
-      {{"lint", "--changed-since="}, refusal, refusal},
-      {{"lint", "--changed-since", ""}, refusal, refusal},
-      {{"lint", "--json", "--changed-since", ""}, refusal, refusal},
-      {{"review", "--changed-since="}, refusal, refusal},
-      {{"review", "--changed-since", "", "--json"}, refusal, refusal},
+      {{"lint", "--changed-since="}, refusal, refusal, refusal},
+      {{"lint", "--changed-since", ""}, refusal, refusal, refusal},
+      {{"lint", "--json", "--changed-since", ""}, refusal, refusal, refusal},
+      {{"review", "--changed-since="}, refusal, refusal, refusal},
+      {{"review", "--changed-since", "", "--json"}, refusal, refusal, refusal},
       {{"lint", "--changed-since", "HEAD"},
        "",
-       "git show HEAD:./quillspan.toml: " + os_error_text(ENOENT) + "\n"},
+       "git show HEAD:./quillspan.toml: " + os_error_text(ENOENT) + "\n",
+       "git ls-files: killed by SIGKILL (signal 9)\n"},
   };
   TempDir work("empty-changed-since");
   const fs::path repo = work.path() / "repo";
@@ -279,6 +307,8 @@ TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
   if (HasFatalFailure()) return;
   EnvOverrides no_git_env = k_env;
   no_git_env.emplace_back("PATH", no_git_bin.string());
+  EnvOverrides killed_git_env = k_env;
+  killed_git_env.emplace_back("PATH", fake_git_path(work.path(), "#!/bin/sh\nkill -KILL $$\n"));
 
   for (const Row& row : rows) {
     std::string line;
@@ -291,11 +321,104 @@ TEST(EmptyChangedSince, RefusedBeforeAnyGitStep) {
       EXPECT_EQ(with_git->stdout_bytes, "");
       EXPECT_EQ(with_git->exit_code, 2);
     }
-    const auto without_git = run_quillspan(repo, row.args, no_git_env);
-    ASSERT_TRUE(without_git) << without_git.error().message;
-    EXPECT_EQ(without_git->stdout_bytes, "");
-    EXPECT_EQ(without_git->stderr_bytes, row.without_git);
-    EXPECT_EQ(without_git->exit_code, 2);
+    for (const auto& [env, expected] : {std::pair{&no_git_env, &row.without_git},
+                                        std::pair{&killed_git_env, &row.with_killed_git}}) {
+      const auto failing_git = run_quillspan(repo, row.args, *env);
+      ASSERT_TRUE(failing_git) << failing_git.error().message;
+      EXPECT_EQ(failing_git->stdout_bytes, "");
+      EXPECT_EQ(failing_git->stderr_bytes, *expected);
+      EXPECT_EQ(failing_git->exit_code, 2);
+    }
+  }
+}
+
+// Runs the binary as run_quillspan does, but as the child of a parent that ignores SIGCHLD
+// (some supervisors and scripts do): the disposition is set in the forked child before exec
+// and survives the exec of env and of the binary. Standard output and standard error go to
+// files below `work`.
+ProcessOutput run_with_child_signal_ignored(const fs::path& work, const fs::path& repo,
+                                            const std::vector<std::string>& args,
+                                            const std::string& binary) {
+  std::vector<std::string> argv = {"env", "-C", repo.string()};
+  for (const auto& [name, value] : k_env) argv.push_back(name + "=" + value);
+  argv.push_back(binary);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  const fs::path out_path = work / "ignoring-parent.out";
+  const fs::path err_path = work / "ignoring-parent.err";
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || err < 0 || in < 0) throw std::runtime_error("cannot open the output files");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (::sigaction(SIGCHLD, &ignore, nullptr) != 0) ::_exit(126);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    ::execvp("env", pointers.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  ::close(in);
+  ProcessOutput result;
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited_normally = pid > 0 && WIFEXITED(status);
+  result.exit_code = result.exited_normally ? WEXITSTATUS(status) : -1;
+  result.stdout_bytes = read_file(out_path);
+  result.stderr_bytes = read_file(err_path);
+  return result;
+}
+
+// [int->REQ-RUN-ERROR]
+// [int->REQ-SCAN-GIT]
+// A parent that ignores SIGCHLD hands that on to the binary, and then the kernel reaps git
+// unseen: every run that waits for git would fail. Started so, every command prints what it
+// prints from a plain shell, inside a repository (git lists the files, and the changed-since
+// steps and the report's prefix ask git too) and outside one (git refuses, and the roots are
+// walked).
+TEST(IgnoringParent, RunsAsFromAPlainShell) {
+  struct Row {
+    bool in_repository;
+    std::vector<std::string> args;
+    std::string binary = QUILLSPAN_BINARY;
+  };
+  const std::vector<Row> rows = {
+      {true, {"check"}},
+      {false, {"check", "--json"}},
+      {true, {"review", "--changed-since", "HEAD"}},
+      {true, {"lint", "--changed-since", "HEAD"}},
+      {true, {"sarif"}, QUILLSPAN_REPORT_BINARY},
+  };
+  TempDir work("ignoring-parent");
+  const fs::path repo = work.path() / "repo";
+  const fs::path plain_dir = work.path() / "plain";
+  copy_fixture("basic", repo);
+  copy_fixture("basic", plain_dir);
+  run_setup(repo, {"-c", "git init -q && git add -A && git commit -qm init"});
+  if (HasFatalFailure()) return;
+
+  for (const Row& row : rows) {
+    std::string line = row.in_repository ? "in a repository:" : "outside a repository:";
+    for (const std::string& arg : row.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const fs::path& dir = row.in_repository ? repo : plain_dir;
+    const auto plain = run_quillspan(dir, row.args, k_env, row.binary);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(plain->stderr_bytes, "");
+    EXPECT_NE(plain->stdout_bytes, "");
+    const ProcessOutput ignoring =
+        run_with_child_signal_ignored(work.path(), dir, row.args, row.binary);
+    EXPECT_TRUE(ignoring.exited_normally);
+    EXPECT_EQ(ignoring.stdout_bytes, plain->stdout_bytes);
+    EXPECT_EQ(ignoring.stderr_bytes, plain->stderr_bytes);
+    EXPECT_EQ(ignoring.exit_code, plain->exit_code);
   }
 }
 

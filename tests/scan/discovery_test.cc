@@ -104,6 +104,69 @@ TEST(DiscoveryPathsTest, ExcludesThatDoNotCompileAreDropped) {
   EXPECT_EQ(compiled[1].text(), "*.md");
 }
 
+// git's standard error (in the C locale) tells discovery that git ran out of memory only in
+// git's own words: its allocation wrappers' messages, its mapping failure, or a failed call
+// whose system error text ends the line. A path or a quoted name that git prints inside
+// another message never counts, whatever it is called.
+TEST(DiscoveryPathsTest, GitSaysItRanOutOfMemoryOnlyInItsOwnWords) {
+  struct Case {
+    const char* name;
+    const char* stderr_text;
+    bool out_of_memory;
+  };
+  const Case cases[] = {
+      // What git writes when memory runs out.
+      {"malloc", "fatal: Out of memory, malloc failed (tried to allocate 51120056 bytes)\n", true},
+      {"gentle malloc, then another failure",
+       "error: Out of memory, malloc failed (tried to allocate 1048576 bytes)\n"
+       "fatal: unable to read 8f2e0c1b\n",
+       true},
+      {"realloc", "fatal: Out of memory, realloc failed\n", true},
+      {"calloc, no final line feed", "fatal: Out of memory, calloc failed", true},
+      {"strdup after a warning", "warning: x\nfatal: Out of memory, strdup failed\n", true},
+      {"mmap", "fatal: Out of memory? mmap failed: Cannot allocate memory\n", true},
+      {"mmap with another error", "fatal: Out of memory? mmap failed: Invalid argument\n", true},
+      {"index map",
+       "fatal: .git/index: unable to map index file, check sys.vm.max_map_count and/or "
+       "RLIMIT_DATA: Cannot allocate memory\n",
+       true},
+      {"failed call", "error: unable to create temporary file: Cannot allocate memory\n", true},
+      // Failures of git's own that name a path or quote a name that reads like it.
+      {"worktree of a repository below 'Out of memory'",
+       "fatal: not a git repository: /home/u/Out of memory/repo/.git/worktrees/wt\n", false},
+      {"apostrophe in a repository owned by another user",
+       "fatal: detected dubious ownership in repository at '/srv/it's out of memory'\n"
+       "To add an exception for this directory, call:\n\n"
+       "\tgit config --global --add safe.directory '/srv/it'\\''s out of memory'\n",
+       false},
+      {"quoted name in git's own words",
+       "fatal: detected dubious ownership in repository at "
+       "'/srv/Out of memory, malloc failed (tried to allocate 1 bytes)'\n",
+       false},
+      {"path where the message begins",
+       "fatal: Out of memory, malloc failed (tried to allocate 12 bytes)/index: index file open "
+       "failed: No such file or directory\n",
+       false},
+      {"path after the mmap words",
+       "fatal: Out of memory? mmap failed: x/index: index file open failed: No such file or "
+       "directory\n",
+       false},
+      {"quoted path with the system's text",
+       "fatal: unable to access '/srv/a: Cannot allocate memory/.git/config': Permission denied\n",
+       false},
+      {"not a label of git's", "hint: Out of memory, realloc failed\n", false},
+      {"not a repository", "fatal: not a git repository (or any of the parent directories): .git\n",
+       false},
+      // The one collision left: a path that ends the line as the system's text does.
+      {"path that ends in the system's text",
+       "fatal: not a git repository: /srv/a: Cannot allocate memory\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(says_out_of_memory(c.stderr_text), c.out_of_memory);
+  }
+}
+
 // A small repository: sources at several depths, Markdown, a build directory and a file of
 // no scanned kind, each with one tag naming where it is.
 class DiscoveryTest : public ::testing::Test {
