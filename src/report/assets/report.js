@@ -374,7 +374,8 @@
     }
 
     // The view goes into the fragment as "#?q=...&status=...", so a link reproduces it; the
-    // default view has no fragment.
+    // default view has no fragment. Chromium lays out the page to change the address, so the
+    // handlers change it before they change the rows, while the layout is still clean.
     function remember() {
       var s = state();
       var params = new URLSearchParams();
@@ -444,13 +445,13 @@
     }
 
     // Both the search box and the selects fire `input` on every change.
-    panel.addEventListener('input', function () { filter(); remember(); });
+    panel.addEventListener('input', function () { remember(); filter(); });
     panel.querySelector('.reset').addEventListener('click', function () {
       reset();
       sort = '';
+      remember();
       order();
       filter();
-      remember();
     });
     table.addEventListener('click', function (event) {
       var target = event.target;
@@ -459,8 +460,8 @@
       if (th) {
         var key = th.dataset.sort;
         sort = sort === key ? '-' + key : key;
-        order();
         remember();
+        order();
         return;
       }
       var row = target.closest('.req');
