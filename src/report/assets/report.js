@@ -90,6 +90,23 @@
     // The chunks still to render for good.
     var pending = renderAll ? allChunks.slice() : [];
 
+    // On a page not rendered whole, the rows of the matrix are each rendered only near the
+    // window for the frame after a filter or a sort ("lazy", report.css). Not longer: each
+    // such row is one more place where the browser's focus search over the whole page stops
+    // to lay it out.
+    var lazyUntilFrame = false;
+    function lazyForAFrame() {
+      if (renderAll || !chunks.length || lazyUntilFrame) return;
+      lazyUntilFrame = true;
+      table.classList.add('lazy');
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          lazyUntilFrame = false;
+          table.classList.remove('lazy');
+        }, 0);
+      });
+    }
+
     // After the rows of the given matrix chunks changed: on a page rendered whole, each one
     // waits for its turn in idle time again. A chunk whose number of shown rows changed, or
     // that is no longer rendered for good (which leaves the browser no height to remember),
@@ -98,6 +115,7 @@
     // `auto ...`; after that frame the size is `auto ...` again, so that the height of its
     // next rendering is kept.
     function fitChunks(list) {
+      if (list.length) lazyForAFrame();
       var resized = [];
       list.forEach(function (chunk) {
         var shown = 0;
