@@ -86,6 +86,8 @@ function writeFixture(root) {
       '    fn locks() {}', '}', '',
     ].join('\n'),
     'src/log.py': `# ${tag('impl', 'REQ-AUTH-2')}\ndef log_failure():\n    return None\n`,
+    // A file whose parse recovers from errors: its tags are not placement-judged.
+    'src/broken.py': `# ${tag('impl', 'REQ-AUTH-2')}\ndef broken(:\n    return None\n`,
     'src/ui dir/lock#out.py': `# ${tag('impl', 'REQ-UI-1')}\ndef show():\n    return 1\n`,
   };
   for (const [name, text] of Object.entries(files)) {
@@ -191,6 +193,15 @@ async function checkReport(binary, root, browser) {
     expect(log.violations.length === 0, `no Content-Security-Policy violation (${log.violations.join(' | ')})`);
     expect(log.errors.length === 0, `no script error (${log.errors.join(' | ')})`);
 
+    // The files not placement-judged: a list under the note, closed until the reader opens it.
+    const unjudged = () => page.$eval('.unjudged', (list) => list.innerText);
+    const closed = await unjudged();
+    await page.click('.unjudged summary');
+    const opened = await unjudged();
+    expect(/not placement-judged/.test(closed) && !closed.includes('src/broken.py') &&
+               opened.includes('src/broken.py — the parse recovered from errors'),
+           `the files not placement-judged are a list the reader opens (${opened.replace(/\s+/g, ' ')})`);
+
     // (c): the search box hides what does not match and clearing it shows everything again.
     await page.goto(pageUrl, {waitUntil: 'load'});
     await page.type('input[type=search]', 'LOCK');
@@ -260,6 +271,8 @@ async function checkReport(binary, root, browser) {
       text: document.body.innerText,
     }));
     expect(still.ran === '', 'with JavaScript off the script does not run');
+    expect(/src\/broken\.py — the parse recovered from errors/.test(still.text),
+           'with JavaScript off the files not placement-judged are listed, each with why');
     expect(sorted(still.rows) === sorted(allIds),
            'with JavaScript off every requirement and its evidence are shown');
     expect(still.findings > 0 && still.text.includes('Lock the account after five failed logins'),
