@@ -3,12 +3,15 @@
 // opens the page from a file:// URL in headless Chromium with every request intercepted.
 // Checks: no request leaves the page, nothing from the repository runs as script, search and
 // the fragment filters hide and show the right rows, a "#ID" link opens its row, and with
-// JavaScript off every requirement is on the page. A second fixture, made for its readers,
-// checks the layout at 1280 and 390 px and printed, the marks of bidirectional controls,
-// blank and view-like ids, a link followed twice, and the scope line. A page of 300
+// JavaScript off every requirement is on the page, and the files not placement-judged are
+// listed. A second fixture, made for its readers, checks the layout at 1280 and 390 px and
+// printed, the marks of bidirectional controls, blank and view-like ids, a link followed
+// twice, and the scope line; layout_checks.mjs checks pages of 6 and 11 stages. A page of 300
 // requirements checks that a page in chunks ends up whole (its height, a capture far below the
-// window, sorting); a page of 5,000 requirements and 8,000 findings checks that each
-// interaction answers in time and that sorting it puts every row in order.
+// window, sorting) and that a sorted or filtered view prints at once, whole and in order, under
+// a line that says what it shows; a page of 5,000 requirements and 8,000 findings checks that
+// each interaction answers in time, that a sort puts every row in order at once, entering and
+// leaving the page by keyboard, and what a reader types while the page loads.
 //
 // Usage: node check_html.mjs QUILLSPAN_REPORT [--keep]
 // Exits 0 when every check passes; prints each failure and exits 1 otherwise.
