@@ -25,6 +25,7 @@ import {fileURLToPath, pathToFileURL} from 'node:url';
 import {writeLargeRepository} from './large_repository.mjs';
 import {checkLayout} from './layout_checks.mjs';
 import {nextFrame, settle, timeInteractions, timeShiftTabs} from './page_timing.mjs';
+import {printedText} from './printed_text.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = (await import(
@@ -493,14 +494,7 @@ async function checkReaders(binary, root, browser) {
   // Printed: every stage column on the page and "✓ satisfied" whole.
   await page.setViewport({width: 1280, height: 800});
   await page.goto(pageUrl, {waitUntil: 'load'});
-  const pdfPath = path.join(root, 'report.pdf');
-  fs.writeFileSync(pdfPath, await page.pdf({preferCSSPageSize: true}));
-  let text = '';
-  try {
-    text = execFileSync('pdftotext', ['-layout', pdfPath, '-'], {encoding: 'utf8'});
-  } catch (error) {
-    expect(false, `pdftotext runs (scripts/bootstrap-test-tools.sh installs poppler-utils): ${error.message}`);
-  }
+  const text = await printedText(page, path.join(root, 'report.pdf'));
   const header = text.split('\n').find((line) => line.includes('Requirement') && line.includes('Title')) || '';
   const satisfied = await page.$$eval('.c.ok', (cells) => cells.length);
   expect(STAGES.every((stage) => new RegExp(`\\b${stage}\\b`).test(header)),
@@ -573,17 +567,6 @@ async function checkSort(page, label, reportOrder, column, descending) {
   expect(inView.length > 0 && first >= 0 &&
              JSON.stringify(inView) === JSON.stringify(expectedIds.slice(first, first + inView.length)),
          `${label}: at the next frame, the rows in the window are laid out in order (${inView.slice(0, 3)}…)`);
-}
-
-// The text of the page printed to PDF, as pdftotext reads it back ('' when it cannot).
-async function printedText(page, pdfPath) {
-  fs.writeFileSync(pdfPath, await page.pdf({preferCSSPageSize: true}));
-  try {
-    return execFileSync('pdftotext', ['-layout', pdfPath, '-'], {encoding: 'utf8', maxBuffer: 1 << 28});
-  } catch (error) {
-    expect(false, `pdftotext runs (scripts/bootstrap-test-tools.sh installs poppler-utils): ${error.message}`);
-    return '';
-  }
 }
 
 // The requirement ids of the synthetic repositories in printed `text`, in their order.

@@ -7,6 +7,8 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import zlib from 'node:zlib';
 
+import {printedText} from './printed_text.mjs';
+
 // A tag, written by a function so that this file holds none itself.
 function tag(stage, id) {
   return `[${stage}->${id}]`;
@@ -259,15 +261,6 @@ function printedSpills(pageWidth) {
   return spills;
 }
 
-// The text of `pdf` as pdftotext lays it out.
-function pdfText(pdf) {
-  try {
-    return execFileSync('pdftotext', ['-layout', pdf, '-'], {encoding: 'utf8'});
-  } catch (error) {
-    return `pdftotext failed (scripts/bootstrap-test-tools.sh installs poppler-utils): ${error.message}`;
-  }
-}
-
 const WIDTHS = [390, 1100, 1280, 1920];
 const SCALES = [1, 1.1, 1.25, 1.5];
 // The printable width of A4 landscape with the page's 10 mm margins, in CSS px.
@@ -334,8 +327,7 @@ export async function checkLayout(binary, root, browser, expect) {
     // Printed on A4 landscape: every cell holds its text and is on the page, and ids, finding
     // codes and stage headings are whole in the PDF's text.
     const {page} = await openAt(browser, file, {width: 1280});
-    const pdf = path.join(dir, 'report.pdf');
-    fs.writeFileSync(pdf, await page.pdf({preferCSSPageSize: true}));
+    const text = await printedText(page, path.join(dir, 'report.pdf'));
     await page.emulateMediaType('print');
     await page.setViewport({width: PRINTED_WIDTH, height: 800});
     const spills = await page.evaluate(printedSpills, PRINTED_WIDTH);
@@ -345,7 +337,6 @@ export async function checkLayout(binary, root, browser, expect) {
            `${label}, printed: every cell holds its text on the page, ids, codes and headings whole ` +
            `(${[...spills, ...printed.cutIds, ...printed.cutCodes].slice(0, 5)})`);
     await page.close();
-    const text = pdfText(pdf);
     const words = new Set(text.split(/\s+/));
     const cut = [...rows.map((r) => r.id), 'requirement_quality', 'missing_stage'].filter((w) => !words.has(w));
     expect(cut.length === 0, `${label}, printed: every id and finding code is whole in the PDF's text (${cut})`);
