@@ -90,13 +90,13 @@
     // The chunks still to render for good.
     var pending = renderAll ? allChunks.slice() : [];
 
-    // On a page not rendered whole, the rows of the matrix are each rendered only near the
-    // window for the frame after a filter or a sort ("lazy", report.css). Not longer: each
-    // such row is one more place where the browser's focus search over the whole page stops
-    // to lay it out.
+    // The rows of the matrix are each rendered only near the window for the frame after a
+    // filter or a sort ("lazy", report.css). Not longer: each such row is one more place where
+    // the browser's focus search over the whole page stops to lay it out, and on a page
+    // rendered whole it would leave holes in a capture.
     var lazyUntilFrame = false;
     function lazyForAFrame() {
-      if (renderAll || !chunks.length || lazyUntilFrame) return;
+      if (!chunks.length || lazyUntilFrame) return;
       lazyUntilFrame = true;
       table.classList.add('lazy');
       requestAnimationFrame(function () {
