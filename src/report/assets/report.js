@@ -56,21 +56,18 @@
     // rendered only near the window (`content-visibility: auto`, report.css), so that loading,
     // sorting and filtering lay out just the chunks in view before the next frame; every row is
     // in the document at every moment, in the current order, so that printing, find in page,
-    // screen readers and the keyboard all see the whole page. While the page is idle, the
-    // script then works through the chunks, nearest to the window first:
-    // - on a page of at most RENDER_ALL_ROWS rows in chunks, it renders each for good (class
-    //   "v"), so that soon the whole page can be captured and its height holds still;
-    // - on a larger page, it lays each one out once and leaves it rendered only near the
-    //   window (every frame, and a new width above all, would otherwise pay for the whole
-    //   page). The browser's focus search, which looks at every element of the page when the
-    //   focus enters it from outside, then finds each chunk laid out instead of laying it out
-    //   itself, one chunk per step (seconds at thousands of rows).
-    // A chunk whose rows a sort or filter changes goes back into the queue. A chunk not
-    // rendered is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
+    // screen readers and the keyboard all see the whole page.
+    //
+    // On a page of at most RENDER_ALL_ROWS rows in chunks, the script then renders the other
+    // chunks for good (class "v") while the page is idle, one at a time and nearest to the
+    // window first, so that soon the whole page can be captured and its height holds still; a
+    // chunk whose rows a sort or filter changes goes back into the queue. On a larger page,
+    // every frame (and a new width above all) would then pay for the whole page, so the chunks
+    // away from the window stay unrendered (printing renders them all). A chunk not rendered
+    // is as high as when it was last rendered, or as its shown rows times ROW_HEIGHT.
     var ROW_HEIGHT = 34;
     var RENDER_ALL_ROWS = 1000;
-    var RENDER_MS = 40;  // idle time left that is worth rendering a chunk for good in
-    var LAYOUT_MS = 12;  // idle time left that is worth laying out a chunk in
+    var RENDER_MS = 40;  // idle time left that is worth rendering a chunk in
     function chunkOf(element) {
       var chunk = {element: element, size: element.childElementCount, rows: null,
                    shown: element.childElementCount,
@@ -161,16 +158,15 @@
       return best;
     }
 
-    // Renders `chunk` for good, or lays it out once, now (reading the size of a row in it),
-    // within the idle time that this task was given rather than in a long frame later.
+    // Renders `chunk` for good, laying it out now (reading its size), within the idle time
+    // that this task was given rather than in a long frame later.
     function render(chunk) {
-      if (renderAll) chunk.element.classList.add('v');
-      var first = chunk.element.firstElementChild;
-      (first.firstElementChild || first).getBoundingClientRect();
+      chunk.element.classList.add('v');
+      chunk.element.getBoundingClientRect();
     }
 
     // Idle work: first the queued functions (the orders of the sortable columns), then
-    // rendering or laying out chunks.
+    // rendering chunks for good.
     var queue = [];
     var scheduled = false;
     // The browser calls back when the page is idle, or after STARVED_MS without idle time.
@@ -184,9 +180,8 @@
         callback({timeRemaining: function () { return Math.max(0, end - performance.now()); }});
       }, 50);
     };
-    // Each call runs at least one queued function, and works on chunks while the idle time
-    // left allows, or on one when it has not for STARVED_MS, so that a busy page still gets
-    // there.
+    // Each call runs at least one queued function, and renders a chunk when the idle time
+    // left allows or when it has not for STARVED_MS, so that a busy page still gets there.
     var starvedSince = 0;
     function pump(deadline) {
       scheduled = false;
@@ -194,15 +189,11 @@
       while (queue.length && (ran++ === 0 || deadline.timeRemaining() > 0)) queue.shift()();
       if (!queue.length && pending.length) {
         var now = performance.now();
-        var enough = renderAll ? RENDER_MS : LAYOUT_MS;
-        if (deadline.timeRemaining() >= enough || deadline.didTimeout ||
+        if (deadline.timeRemaining() >= RENDER_MS || deadline.didTimeout ||
             (starvedSince && now - starvedSince >= STARVED_MS)) {
           starvedSince = 0;
-          do {
-            var next = nearest();
-            if (next < 0) break;
-            render(pending.splice(next, 1)[0]);
-          } while (!renderAll && deadline.timeRemaining() >= enough);
+          var next = nearest();
+          if (next >= 0) render(pending.splice(next, 1)[0]);
         } else if (!starvedSince) {
           starvedSince = now;
         }
