@@ -86,14 +86,6 @@
                     RENDER_ALL_ROWS;
     // The chunks still to render for good.
     var pending = renderAll ? allChunks.slice() : [];
-    // On a larger page, the chunks of findings still to lay out once. The browser's focus
-    // search over the whole page (Shift+Tab from the first control, a Tab into the page from
-    // the browser's own controls) lays out every chunk it finds not laid out yet, one at a time
-    // (seconds at thousands of rows). The findings never move, so laying them out while idle
-    // costs nothing later; the rows of the matrix are left alone, as a sort or filter that
-    // moves rows already laid out pays for taking their layout apart.
-    var LAYOUT_MS = 12;  // idle time left that is worth laying out a chunk in
-    var unlaid = renderAll ? [] : findingChunks.slice();
 
     // The rows of the matrix are each rendered only near the window for the frame after a
     // filter or a sort ("lazy", report.css). Not longer: each such row is one more place where
@@ -174,7 +166,7 @@
     }
 
     // Idle work: first the queued functions (the orders of the sortable columns), then
-    // rendering chunks for good, or laying out the chunks of findings once.
+    // rendering chunks for good.
     var queue = [];
     var scheduled = false;
     // The browser calls back when the page is idle, or after STARVED_MS without idle time.
@@ -206,14 +198,11 @@
           starvedSince = now;
         }
       }
-      while (!queue.length && unlaid.length && deadline.timeRemaining() >= LAYOUT_MS) {
-        unlaid.shift().element.lastElementChild.getBoundingClientRect();
-      }
-      if (queue.length || unlaid.length || nearest() >= 0) later();
+      if (queue.length || nearest() >= 0) later();
     }
     function later(task) {
       if (task) queue.push(task);
-      if (!scheduled && (queue.length || pending.length || unlaid.length)) {
+      if (!scheduled && (queue.length || pending.length)) {
         scheduled = true;
         whenIdle(pump);
       }
